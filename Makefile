@@ -1,0 +1,44 @@
+# keylog and qralog: two commands for a user, `make run` and `make test`.
+# Both install the missing Debian packages first when run as root.
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux
+
+.PHONY: all deps build run run-qralog test bench clean
+
+all: build
+
+# Installs the Debian packages the build and the tests need (root only; others must have them).
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "missing Debian packages: $$missing (run as root or: sudo apt-get install $$missing)"; exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Starts keylog on the sample files in demo/.
+run: build
+	cd demo && ../$(BUILD)/keylog
+
+# Starts qralog on the sample files in demo/.
+run-qralog: build
+	cd demo && ../$(BUILD)/qralog
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake --build $(BUILD)-bench -j$(JOBS)
+	for b in $(BUILD)-bench/bench_*; do $$b; done
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

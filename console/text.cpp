@@ -1,0 +1,64 @@
+// Small text routines both programs share: the date texts and the taking apart of log lines.
+#include "console/text.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/clock.h"
+
+/* ------------------------------------------------------------- log lines */
+
+// Removes the first count characters of line.
+static void DropFront(char* line, size_t count) { memmove(line, line + count, strlen(line + count) + 1); }
+
+// Drops the first space-delimited field of line and the spaces after it.
+void SkipField(char* line) {
+    size_t word = strcspn(line, " ");
+    size_t spaces = strspn(line + word, " ");
+    DropFront(line, word + spaces);
+}
+
+// Takes the next space-delimited field off the front of line into field (cut to 12 characters).
+// A line with no space after its field gives an empty field and keeps the field; the space
+// after a field stays on the line.
+void NextField(char* line, char field[NextFieldCapacity + 1]) {
+    DropFront(line, strspn(line, " "));
+    const char* space = strchr(line, ' ');
+    size_t word = space ? (size_t)(space - line) : 0;
+    size_t kept = word < (size_t)NextFieldCapacity ? word : (size_t)NextFieldCapacity;
+    memcpy(field, line, kept);
+    field[kept] = 0;
+    DropFront(line, word);
+}
+
+/* ------------------------------------------------------------ date texts */
+
+// Month texts, January first.
+static const char MonthTexts[12][5] = {"JAN.", "FEB.", "MAR.", "APR.", "MAY.", "JUN.",
+                                       "JUL.", "AUG.", "SEP.", "OCT.", "NOV.", "DEC."};
+
+// The date text of a date (month text and two-digit day, "FEB.27") and its year text.
+// A clock that reports 19xx means 20xx. A month outside 1-12 shows as "???.".
+void DateTextOf(const WallTime* when, char date[7], char year[5]) {
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", when->year);
+    if (digits[0] == '1') {
+        size_t len = strlen(digits);
+        const char* lastTwo = digits + (len > 2 ? len - 2 : 0);
+        char fixed[16];
+        snprintf(fixed, sizeof fixed, "20%s", lastTwo);
+        memcpy(digits, fixed, sizeof digits);
+    }
+    snprintf(year, 5, "%.4s", digits);
+
+    const char* month = when->month >= 1 && when->month <= 12 ? MonthTexts[when->month - 1] : "???.";
+    snprintf(digits, sizeof digits, "%02d", when->day);
+    snprintf(date, 7, "%.4s%.2s", month, digits);
+}
+
+// The date text and year text of today's date from the system clock.
+void ReadDateText(char date[7], char year[5]) {
+    WallTime now;
+    ClockNow(&now);
+    DateTextOf(&now, date, year);
+}

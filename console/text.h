@@ -1,0 +1,17 @@
+// Small text routines both programs share: the date texts and the taking apart of log lines.
+#pragma once
+
+#include "platform/backend.h"
+
+// Capacity of a field taken by NextField (the caller's array holds one byte more).
+enum { NextFieldCapacity = 12 };
+
+// Drops the first space-delimited field of line and the spaces after it.
+void SkipField(char* line);
+// Takes the next space-delimited field off the front of line into field (cut to 12 characters).
+void NextField(char* line, char field[NextFieldCapacity + 1]);
+
+// The date text of a date (month text and two-digit day, "FEB.27") and its year text.
+void DateTextOf(const WallTime* when, char date[7], char year[5]);
+// The date text and year text of today's date from the system clock.
+void ReadDateText(char date[7], char year[5]);

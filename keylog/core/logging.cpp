@@ -1,0 +1,204 @@
+// Logging a QSO: count, score, write to disk (synced before the next entry), keep in memory.
+#include "keylog/core/logging.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "keylog/core/clock.h"
+#include "keylog/core/opscreen.h"
+#include "keylog/core/state.h"
+#include "keylog/core/worked.h"
+#include "keylog/store/logfile.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+/* ---------------------------------------------------------------- scoring */
+
+// The tour whose totals a QSO counts in (the tour number never leaves 1-12).
+static Totals& CurrentTourTotals() {
+    int t = Tour.current < 1 ? 1 : Tour.current > TourMax ? TourMax : Tour.current;
+    return Score.tour[t];
+}
+
+// Points a received exchange is worth by its category digit; -1 when it scores nothing.
+static int CategoryPoints(const char* rcvd) {
+    if (rcvd[0] < '1' || rcvd[0] > '9') return -1;
+    return PointsTable[rcvd[0] - '0'];
+}
+
+// Counts one QSO in the band, tour and grand totals.
+void CountQso(int band) {
+    Score.band[band].qsos++;
+    CurrentTourTotals().qsos++;
+    Score.grand.qsos++;
+}
+
+// Scores a QSO against the worked table: a duplicate on its band in this tour scores "-".
+int ScoreQso(const char* call, const char* rcvd, int band, char pointsText[3]) {
+    char key8[9];
+    WorkedKey(call, key8);
+    int pos;
+    bool found = FindWorked(key8, &pos);
+    if (!found) InsertWorked(key8, pos);
+    else if (Worked.entries[pos].text[8 + band - 1] == '1') {
+        Entry.dupe = true;
+        snprintf(pointsText, 3, "-");
+        return 0;
+    }
+    // The insert may have failed for want of memory; the flag is then simply not kept.
+    if (FindWorked(key8, &pos)) Worked.entries[pos].text[8 + band - 1] = '1';
+    int points = CategoryPoints(rcvd);
+    if (points < 0) {
+        snprintf(pointsText, 3, "-");
+        return 0;
+    }
+    Score.band[band].points += (uint32_t)points;
+    CurrentTourTotals().points += (uint32_t)points;
+    Score.grand.points += (uint32_t)points;
+    snprintf(pointsText, 3, "%d", points > 99 ? 99 : points);
+    return points;
+}
+
+// The points text a QSO would get, without changing anything (for the line of a QSO that cannot be saved).
+static void PreviewPoints(const char* call, const char* rcvd, int band, char pointsText[3]) {
+    char key8[9];
+    WorkedKey(call, key8);
+    int pos;
+    int points = CategoryPoints(rcvd);
+    if ((FindWorked(key8, &pos) && Worked.entries[pos].text[8 + band - 1] == '1') || points < 0)
+        snprintf(pointsText, 3, "-");
+    else
+        snprintf(pointsText, 3, "%d", points > 99 ? 99 : points);
+}
+
+/* ---------------------------------------------------------------- logging */
+
+// The fields of the QSO in hand, with the given band-change and points texts.
+static QsoFields EntryFields(const char* call, const char* rcvd, const char* bandChange, const char* points) {
+    return {Texts.dateText, Texts.yearText, Station.band, bandChange, Station.modeCode, Texts.hourText,
+            Texts.minuteText, call, Texts.sentText, rcvd, points};
+}
+
+// The disk refused the QSO: the message, the pause, and the line kept for standard error.
+[[noreturn]] static void DiskWritingError(int code, const char* line) {
+    ResetScreen();
+    char text[48];
+    snprintf(text, sizeof text, "DISK WRITING ERROR %d", code);
+    ScreenWriteText(text);
+    ClockWait(3000);
+    char note[120];
+    snprintf(note, sizeof note, "QSO not saved: %s", line);
+    ProgramAfterExitNote(note);
+    ProgramExit(1);
+}
+
+// Logs the entry line's QSO: on disk and synced before the next entry can be typed.
+void LogQso() {
+    char call[13], rcvd[6];
+    PadText(Entry.call, 12, call);
+    NormaliseRcvd(Entry.rcvd, rcvd);
+    TextFile f;
+    if (!FileOpenAppend(&f, LogFileName())) {
+        int code = FileError();
+        BandChangeState saved = BandChange;
+        char bandChange[3], points[3], line[65];
+        MakeBandChangeText(Station.band, bandChange);
+        BandChange = saved;
+        PreviewPoints(call, rcvd, Station.band, points);
+        QsoFields q = EntryFields(call, rcvd, bandChange, points);
+        MakeLogLine(q, line);
+        DiskWritingError(code, line);
+    }
+    Entry.dupe = false;
+    char points[3] = " 0", bandChange[3];
+    MakeBandChangeText(Station.band, bandChange);
+    CountQso(Station.band);
+    if (Station.isOperating && Rate.slot >= 1 && Rate.slot <= 11) Rate.counters[Rate.slot]++;
+    ScoreQso(call, rcvd, Station.band, points);
+    QsoFields q = EntryFields(call, rcvd, bandChange, points);
+    char entry[55], line[65];
+    MakeLogEntry(q, entry);
+    MakeLogLine(q, line);
+    if (!QsoTableAdd(entry, Station.modeCode)) QsoTable.missing++;
+    if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
+        int code = FileError();
+        FileClose(&f);
+        DiskWritingError(code, line);
+    }
+}
+
+/* ------------------------------------------------------------ score table */
+
+// Redraws the per-band rows, the current tour's line and the totals.
+void ShowScoreTable() {
+    char text[32];
+    ScreenWindow(29, 5, 39, 13);
+    for (int b = 1; b <= BandCount; b++) {
+        bool current = b == Station.band;
+        ScreenTextBackground(current ? 7 : 1);
+        ScreenTextColor(current ? 1 : 7);
+        ScreenGotoXY(1, b);
+        snprintf(text, sizeof text, "%4u%6u ", (unsigned)Score.band[b].qsos, (unsigned)Score.band[b].points);
+        ScreenWrite(text, 11);
+    }
+    if (Tour.current >= 1 && Tour.current <= TourMax) {
+        ScreenWindow(45, 11, 60, 11);
+        ScreenTextBackground(1);
+        ScreenTextColor(7);
+        snprintf(text, sizeof text, "%4u%5u", (unsigned)Score.tour[Tour.current].qsos,
+                 (unsigned)Score.tour[Tour.current].points);
+        ScreenWriteText(text);
+    }
+    ScreenWindow(30, 12, 40, 12);
+    ScreenTextBackground(7);
+    ScreenTextColor(1);
+    snprintf(text, sizeof text, "%3u%6u", (unsigned)Score.grand.qsos, (unsigned)Score.grand.points);
+    ScreenWriteText(text);
+    PlaceEntryCursor();
+}
+
+/* ------------------------------------------------------- delete last QSO */
+
+// Tells the operator that the log cannot be rewritten while QSOs are kept on disk only.
+static void RefuseRewrite() {
+    OpenWindow(58, 2, 80, 4, 4, 15);
+    ScreenWriteText(" Log is larger than");
+    ScreenNewLine();
+    ScreenWriteText(" memory: not deleted");
+    ScreenNewLine();
+    ScreenWriteText(" Any key...");
+    KeyRead();
+    OpenWindow(58, 2, 80, 4, 1, 7);
+    ScreenTextBackground(7);
+    ScreenTextColor(1);
+    PlaceEntryCursor();
+}
+
+// Removes the last QSO from memory and disk and rebuilds everything from the rest.
+void DeleteLastQso() {
+    if (QsoTable.count == 0) return;
+    if (QsoTable.missing > 0) {
+        RefuseRewrite();
+        return;
+    }
+    QsoBlock saved = *QsoTable.entries[QsoTable.count];
+    QsoTableDropLast();
+    int hour = 0, minute = 0;
+    if (!RewriteLog(&hour, &minute)) {
+        QsoTableAdd(saved.text, saved.mode);
+        RefuseRewrite();
+        return;
+    }
+    Tour.lastHour = QsoTable.count ? hour : 0;
+    Tour.lastMinute = QsoTable.count ? minute : 0;
+    snprintf(Tour.hourText, sizeof Tour.hourText, "%02d", Tour.lastHour % 100);
+    ShowTourTable();
+    ShowLastQsos();
+    ScreenTextBackground(7);
+    ScreenTextColor(1);
+    StepSentNumber(-1);
+}

@@ -1,0 +1,150 @@
+// The contest tables and the QSO layouts.
+#include "keylog/core/tables.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+const char* const BandText[BandCount + 1] = {"", "1.8", "3.5", "7  ", "14 ", "21 ", "28 "};
+const char* const BandFileText[BandCount + 1] = {"", "1_8", "3_5", "7", "14", "21", "28"};
+const char* const ModeText[5] = {"", "CW", "SB", "CW", "SB"};
+
+uint8_t PointsTable[10] = {0, 1, 2, 3, 4, 0, 0, 0, 0, 0};
+QsoTexts Texts = {"", "2000", "", "", ""};
+BandChangeState BandChange = {-1, 1};
+QsoTableState QsoTable = {{}, 0, QsoTableSlots, 0};
+ScoreState Score;
+
+/* ------------------------------------------------------------------ bands */
+
+// The band aliases, tried in this order; the first that starts the text wins.
+static const struct {
+    const char* alias;
+    int band;
+} BandAliases[] = {
+    {"1.", 1}, {"16", 1}, {"18", 1}, {"19", 1}, {"3.", 2}, {"35", 2}, {"36", 2}, {"37", 2}, {"80", 2},
+    {"7", 3},  {"40", 3}, {"70", 3}, {"14", 4}, {"20", 4}, {"21", 5}, {"15", 5}, {"28", 6}, {"10", 6},
+};
+
+// The band a text stands for (its first three characters are what count).
+int BandOfText(const char* text) {
+    char head[4] = {};
+    strncpy(head, text, 3);
+    for (auto& a : BandAliases)
+        if (strncmp(head, a.alias, strlen(a.alias)) == 0) return a.band;
+    return 1;
+}
+
+/* ------------------------------------------------------------------ texts */
+
+// Stores text cut to a capacity of cap characters.
+static void StoreCut(char* out, int cap, const char* text) {
+    int n = (int)strnlen(text, (size_t)cap);
+    memcpy(out, text, (size_t)n);
+    out[n] = 0;
+}
+
+// Copies text padded with spaces (and cut) to exactly width characters.
+void PadText(const char* text, int width, char* out) {
+    int n = (int)strlen(text);
+    if (n > width) n = width;
+    memcpy(out, text, (size_t)n);
+    memset(out + n, ' ', (size_t)(width - n));
+    out[width] = 0;
+}
+
+// The sent text: category digit, the number with leading zeros to three digits, cut to 5.
+void MakeSentText(char category, int number, char out[6]) {
+    char buf[24];
+    snprintf(buf, sizeof buf, "%c%03d", category, number < 0 ? 0 : number);
+    StoreCut(out, 5, buf);
+}
+
+// Normalises the typed received text to five characters.
+void NormaliseRcvd(const char* typed, char out[6]) {
+    int n = (int)strlen(typed);
+    char buf[6];
+    switch (n) {
+        case 0: snprintf(buf, sizeof buf, "     "); break;
+        case 1:
+            if (typed[0] == '?') snprintf(buf, sizeof buf, "?    ");
+            else snprintf(buf, sizeof buf, "100%c ", typed[0]);
+            break;
+        case 2: snprintf(buf, sizeof buf, "%c00%c ", typed[0], typed[1]); break;
+        case 3: snprintf(buf, sizeof buf, "%c0%c%c ", typed[0], typed[1], typed[2]); break;
+        case 4: snprintf(buf, sizeof buf, "%.4s ", typed); break;
+        default: snprintf(buf, sizeof buf, "%.5s", typed); break;
+    }
+    memcpy(out, buf, 6);
+}
+
+// The band-change text: two spaces on the same band, else the stepped counter (first two digits from 100).
+void MakeBandChangeText(int band, char out[3]) {
+    if (band == BandChange.lastBand) {
+        snprintf(out, 3, "  ");
+        return;
+    }
+    BandChange.counter++;
+    BandChange.lastBand = band;
+    char buf[16];
+    snprintf(buf, sizeof buf, "%2d", BandChange.counter);
+    memcpy(out, buf, 2);
+    out[2] = 0;
+}
+
+// The year text: a 19xx year becomes 20xx.
+void MakeYearText(int year, char out[5]) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d", year);
+    if (buf[0] == '1' && strlen(buf) == 4) {
+        buf[0] = '2';
+        buf[1] = '0';
+    }
+    StoreCut(out, 4, buf);
+}
+
+/* ---------------------------------------------------------------- layouts */
+
+// The LogEntry: date, band change, band, time, call, sent, received, points.
+void MakeLogEntry(const QsoFields& q, char out[55]) {
+    char call[13], sent[6];
+    PadText(q.call, 12, call);
+    PadText(q.sentText, 5, sent);
+    snprintf(out, 55, "%.6s%.2s %.3s %.2s:%.2s %s %s %.5s %.2s", q.dateText, q.bandChangeText, BandText[q.band],
+             q.hourText, q.minuteText, call, sent, q.rcvdText, q.pointsText);
+}
+
+// The log line: date.year, band, band change, mode, time, call, sent, received, points.
+void MakeLogLine(const QsoFields& q, char out[65]) {
+    char call[13], sent[6];
+    PadText(q.call, 12, call);
+    PadText(q.sentText, 5, sent);
+    snprintf(out, 65, "%.6s.%.4s  %.3s  %.2s  %.2s  %.2s:%.2s  %s %s  %.5s    %.2s", q.dateText, q.yearText,
+             BandText[q.band], q.bandChangeText, ModeText[q.mode], q.hourText, q.minuteText, call, sent,
+             q.rcvdText, q.pointsText);
+}
+
+/* ------------------------------------------------------------ the QSO log */
+
+// Adds a block for a QSO; false when the limit is reached or memory runs out.
+bool QsoTableAdd(const char* entryText, int mode) {
+    if (QsoTable.count >= QsoTable.limit || QsoTable.count >= QsoTableSlots) return false;
+    QsoBlock* b = (QsoBlock*)malloc(sizeof(QsoBlock));
+    if (!b) return false;
+    snprintf(b->text, sizeof b->text, "%s", entryText);
+    b->mode = (uint8_t)mode;
+    QsoTable.entries[++QsoTable.count] = b;
+    return true;
+}
+
+// Frees the last block.
+void QsoTableDropLast() {
+    if (QsoTable.count == 0) return;
+    free(QsoTable.entries[QsoTable.count]);
+    QsoTable.entries[QsoTable.count--] = nullptr;
+}
+
+// Frees every block.
+void QsoTableClear() {
+    while (QsoTable.count > 0) QsoTableDropLast();
+}

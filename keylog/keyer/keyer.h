@@ -1,0 +1,49 @@
+// The CW keyer as the rest of keylog sees it: its flags, its messages and the
+// sending keys. The Morse engine behind SendMessage keys the port.
+#pragma once
+
+enum { MessageCount = 15, MessageCapacity = 16 };
+
+// The keyer's flags and the sending state of the QSO in hand.
+struct KeyerState {
+    bool soundOn;      // SoundOn: the sidetone follows the keying
+    bool stopSending;  // StopSending: Esc ends the message being keyed
+    bool halfBaud;     // HalfBaud: characters keyed at two thirds of the unit
+    bool autoActive;   // AutoActive: the CQ auto-sender runs
+    bool dravStyle;    // sending style DRAV (Enter sends) or PELK (Enter only logs)
+    int queued;        // the queued request: 0 none, 1-15 a message key, 20 Enter
+    char zeroChar;     // how a 0 of the sent number is keyed: '0', 'O' or 'T'
+};
+extern KeyerState Keyer;
+
+// The fifteen messages, 1-based, each at most 16 characters.
+extern char MessageTable[MessageCount + 1][MessageCapacity + 1];
+
+// Reads "Texts.lst" into the messages; shows a notice when it is missing.
+void LoadTexts();
+// Prepares and keys one message; returns when it is finished or stopped.
+void SendMessage(const char* text);
+// Enter: sends the message that fits the entry state and logs when the exchange is done.
+void EnterSend();
+// Runs the request queued by a key pressed while a message was being keyed.
+void RunQueuedRequest();
+// Ins: sends the station call and number.
+void SendStationAndNumber();
+// "*": half-baud sending on or off.
+void ToggleHalfBaud();
+// Ctrl+Ins: switches between the styles PELK and DRAV.
+void ToggleStyle();
+// F10: the CQ auto-sender.
+void AutoCq();
+// Alt+K: the keyboard sender.
+void KeyboardSender();
+// Alt+S: the speed entry.
+void EditSpeed();
+// Alt+0: the choice of the zero character.
+void EditZeroChar();
+// One speed step: 1 faster, 2 slower, 0 only redraws the label.
+void StepSpeed(int direction);
+// Alt+T: the message editor.
+void EditMessages();
+// Puts the keying port back at quit (only when one was opened).
+void RestoreKeyingPort();

@@ -1,0 +1,10 @@
+// keylog: the terminal program; everything else is in the libraries.
+#include "keylog/core/program.h"
+#include "platform/program.h"
+#include "platform/term.h"
+
+// Starts the terminal and runs the logger.
+int main() {
+    TermInstall();
+    ProgramExit(KeylogMain());
+}

@@ -1,0 +1,377 @@
+// The log files: the header, the recovery of the previous run's log at start, the rewrite from
+// the QSO table, and the start of a new tour.
+//
+// No interruption may lose a logged QSO. The new log is always written to a temporary file and
+// renamed over the LogFile only when it is complete and synced; the old log becomes the backup by
+// a rename, so the backup is always a complete file. A start that finds no LogFile but a backup
+// (the previous start stopped between the two renames) reads the backup.
+#include "keylog/store/logfile.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "keylog/core/logging.h"
+#include "keylog/core/opscreen.h"
+#include "keylog/core/state.h"
+#include "keylog/core/tables.h"
+#include "keylog/core/worked.h"
+#include "keylog/store/lists.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+
+LogStoreState LogStore;
+
+enum { OldLineMax = 78 };
+
+static const char Underscores[] = "___________________________________________________________________";
+static_assert(sizeof Underscores == 68, "the header rules are 67 underscores");
+
+/* ------------------------------------------------------------------ names */
+
+// Makes LogBaseName: A-Z, 0-9 and "-" stay, every other character becomes "-", so no name leaves the directory.
+void MakeLogBaseName(const char* ownCall) {
+    int n = 0;
+    for (; n < 12 && ownCall[n]; n++) {
+        char c = ownCall[n];
+        bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        Tour.baseName[n] = kept ? c : '-';
+    }
+    Tour.baseName[n] = 0;
+    LogFileName();
+    BackupLogName();
+}
+
+// The name of the log of all bands (LogBaseName + ".all").
+const char* LogFileName() {
+    snprintf(LogStore.logName, sizeof LogStore.logName, "%s.all", Tour.baseName);
+    return LogStore.logName;
+}
+
+// The name of the previous run's log (LogBaseName + ".bak").
+const char* BackupLogName() {
+    snprintf(LogStore.backupName, sizeof LogStore.backupName, "%s.bak", Tour.baseName);
+    return LogStore.backupName;
+}
+
+/* ----------------------------------------------------------- the new log */
+
+// Gives up the new log and stops the program with the common I/O report.
+[[noreturn]] static void LogWriteFailed() {
+    int code = FileError();
+    FileAbandon(&LogStore.out);
+    ProgramIoStop(code, LogStore.logName);
+}
+
+// Writes one line to the new log.
+static void LogWrite(const char* line) {
+    if (!FileWriteLine(&LogStore.out, line)) LogWriteFailed();
+}
+
+// Starts the new LogFile and writes its header block.
+void WriteLogHeader() {
+    if (!FileCreateAtomic(&LogStore.out, LogFileName())) LogWriteFailed();
+    char line[80];
+    snprintf(line, sizeof line, "Contest: %s", Station.contestName);
+    LogWrite(line);
+    if (Station.subtitle[0]) {
+        snprintf(line, sizeof line, "         %s", Station.subtitle);
+        LogWrite(line);
+    }
+    snprintf(line, sizeof line, "Station: %s", Station.ownCall);
+    LogWrite(line);
+    LogWrite("LOG for ALL BANDs");
+    LogWrite(Underscores);
+    LogWrite("");
+    LogWrite("DATE         BAND  N  MODE UT    STN          SENT   RCVD   POINTS  ");
+    LogWrite(Underscores);
+    LogWrite("");
+}
+
+// Makes the new log the LogFile: synced, then renamed over it in one step.
+static void CommitLog() {
+    if (!FileCommit(&LogStore.out)) ProgramIoStop(FileError(), LogStore.logName);
+}
+
+/* --------------------------------------------------------------- counters */
+
+// Zeroes the totals, empties the worked table, tour 1.
+void ResetCounters() {
+    memset(&Score, 0, sizeof Score);
+    ClearWorked();
+    Tour.current = 1;
+}
+
+// True when minute lies in another quarter of the hour than lastMinute.
+bool OtherQuarter(int minute, int lastMinute) {
+    if (minute < 15) return lastMinute > 14;
+    if (minute < 30) return lastMinute < 15 || lastMinute > 29;
+    if (minute < 45) return lastMinute < 30 || lastMinute > 44;
+    if (minute < 60) return lastMinute < 45;
+    return false;
+}
+
+// Clears the band flags and advances the tour when it scored; with announce shows " NEW TOUR" and the tour table.
+void StartNewTour(bool announce) {
+    ClearWorkedFlags();
+    if (Tour.current < 1) Tour.current = 1;
+    if (Score.tour[Tour.current].points > 0 && Tour.current < TourMax) Tour.current++;
+    if (!announce) return;
+    Entry.newTourShown = true;
+    snprintf(Tour.hourText, sizeof Tour.hourText, "%s", Texts.hourText);
+    OpenWindow(46, 21, 55, 21, 4, 15);
+    ScreenWriteText(" NEW TOUR");
+    ShowTourTable();
+    OpenWindow(41, 12, 56, 12, 7, 1);
+    PlaceEntryCursor();
+}
+
+/* --------------------------------------------------------- reading back */
+
+// True when a line of the old log holds a QSO.
+bool IsQsoLine(const char* line) {
+    const char* colon = strchr(line, ':');
+    return strlen(line) > 55 && colon && colon - line >= 10 && !strstr(line, "SCORE");
+}
+
+// The value of the first len characters when they are a plain number (leading spaces allowed).
+static bool NumberOf(const char* text, int len, int* value) {
+    int i = 0, v = 0;
+    while (i < len && text[i] == ' ') i++;
+    if (i == len) return false;
+    for (; i < len; i++) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// The field at the front of line, cut at its first space and at cap characters, padded with spaces to width.
+static void FrontField(const char* line, int cap, int width, char* out) {
+    char field[16];
+    int n = (int)strcspn(line, " ");
+    if (n > cap) n = cap;
+    memcpy(field, line, (size_t)n);
+    field[n] = 0;
+    PadText(field, width, out);
+}
+
+// Copies text cut before its first space and at cap characters.
+static void CopyWord(const char* text, int cap, char* out) {
+    int n = (int)strcspn(text, " ");
+    if (n > cap) n = cap;
+    memcpy(out, text, (size_t)n);
+    out[n] = 0;
+}
+
+// Starts a tour when the time read back passes into another hour or another quarter.
+static void TourByTime(int hh, int mm, bool minuteRead) {
+    if (!minuteRead) return;
+    if (hh != Tour.lastHour) StartNewTour(false);
+    else if (mm != Tour.lastMinute && OtherQuarter(mm, Tour.lastMinute)) StartNewTour(false);
+}
+
+// Reads one line of the old log back: fields by spaces, tours by the time, a replay when it holds a call.
+void ParseLogLine(const char* text) {
+    char buf[OldLineMax + 1];
+    snprintf(buf, sizeof buf, "%s", text + strspn(text, " "));
+    char* line = buf;
+    if (line[0] >= 'A' && line[0] <= 'S') FrontField(line, 11, 11, LogStore.date);
+    SkipField(line);
+    LogStore.band = BandOfText(line);
+    Station.band = LogStore.band;
+    SkipField(line);
+    if (line[0] >= '0' && line[0] <= '9') SkipField(line);
+    bool cw = line[0] == 'C';
+    LogStore.mode = Station.modeCode >= 3 ? (cw ? 3 : 4) : (cw ? 1 : 2);
+    SkipField(line);
+    if (strlen(line) >= 5) {
+        snprintf(LogStore.time, sizeof LogStore.time, "%.5s", line);
+        snprintf(Tour.hourText, sizeof Tour.hourText, "%.2s", line);
+        int hh = 0, mm = 0;
+        if (!NumberOf(line, 2, &hh)) hh = 0;
+        bool minuteRead = NumberOf(line + 3, 2, &mm);
+        if (!minuteRead) mm = 0;
+        TourByTime(hh, mm, minuteRead);
+        Tour.lastHour = hh;
+        Tour.lastMinute = mm;
+    }
+    SkipField(line);
+    if (strlen(line) < 12) return;
+    FrontField(line, 12, 12, LogStore.call);
+    SkipField(line);
+    FrontField(line, 5, 5, Texts.sentText);
+    SkipField(line);
+    FrontField(line, 5, 5, LogStore.rcvd);
+    ReplayQso();
+}
+
+// The mode a QSO block keeps: its own ModeCode when valid, else the current one.
+static int BlockMode(const QsoBlock* b) { return b->mode >= 1 && b->mode <= 4 ? b->mode : Station.modeCode; }
+
+// Logs the QSO of the line just read, as logging a QSO does, with the values read back.
+void ReplayQso() {
+    char points[3] = " 0", bandChange[3];
+    Entry.dupe = false;
+    if (BandChange.counter == -1) {
+        BandChange.counter = 0;
+        BandChange.lastBand = LogStore.band;
+    }
+    MakeBandChangeText(LogStore.band, bandChange);
+    CountQso(LogStore.band);
+    ScoreQso(LogStore.call, LogStore.rcvd, LogStore.band, points);
+    char date[12];
+    PadText(LogStore.date[0] ? LogStore.date : ".", 11, date);
+    QsoFields q = {date, date + 7, LogStore.band, bandChange, LogStore.mode, LogStore.time,
+                   LogStore.time + 3, LogStore.call, Texts.sentText, LogStore.rcvd, points};
+    char entry[55], line[65];
+    MakeLogEntry(q, entry);
+    MakeLogLine(q, line);
+    memcpy(line, date, 11);             // the date as it stood, point included
+    memcpy(line + 26, LogStore.time, 5);  // the time as it stood
+    memcpy(entry + 13, LogStore.time, 5);
+    if (!QsoTableAdd(entry, LogStore.mode)) QsoTable.missing++;
+    LogStore.replayed++;
+    LogWrite(line);
+}
+
+/* ----------------------------------------------------------------- recovery */
+
+// Writes a text in the one-row message window of the recovery.
+static void RecoveryMessage(const char* text) {
+    OpenWindow(38, 14, 77, 14, 1, 7);
+    ScreenWriteText(text);
+}
+
+// The rename of the old log failed: the message, the pause, the end; nothing was changed.
+[[noreturn]] static void OldLogDenied() {
+    RecoveryMessage("Old log file is access denied");
+    ClockWait(3000);
+    ResetScreen();
+    ProgramExit(0);
+}
+
+// Replays every QSO line of the old log into the new one.
+static void ReplayOldLog(TextFile* old) {
+    char line[OldLineMax + 1];
+    while (StoreReadLine(old, line, OldLineMax) >= 0)
+        if (IsQsoLine(line)) ParseLogLine(line);
+    StoreCloseRead(old);
+}
+
+// Builds LogBaseName, keeps the old log as the backup and replays it into a fresh LogFile.
+void RecoverLog() {
+    OpenWindow(38, 14, 77, 14, 1, 7);
+    MakeLogBaseName(Station.ownCall);
+    FileSetReadOnly(LogStore.backupName, false);
+    FileSetReadOnly(LogStore.logName, false);
+    TextFile old;
+    bool found = FileOpenRead(&old, LogStore.logName);
+    if (found) {
+        StoreCloseRead(&old);
+        if (!FileRename(LogStore.logName, LogStore.backupName)) OldLogDenied();
+    }
+    // From here the old log is the backup: after the rename, or as a start that stopped between the renames
+    // left it (no LogFile then, but a complete backup).
+    bool fromBackup = found || !FileExists(LogStore.logName);
+    found = fromBackup && FileOpenRead(&old, LogStore.backupName);
+    WriteLogHeader();
+    ResetCounters();
+    LogStore.replayed = 0;
+    LogStore.date[0] = 0;
+    char text[64];
+    if (!found) {
+        snprintf(text, sizeof text, "%s log is not found. OK?", Station.ownCall);
+        RecoveryMessage(text);
+        StoreReadKey();
+        Station.category = '1';
+        snprintf(Texts.sentText, sizeof Texts.sentText, "1000");
+    } else {
+        snprintf(text, sizeof text, "Reading %s log...", Station.ownCall);
+        RecoveryMessage(text);
+        ReplayOldLog(&old);
+        OpenWindow(38, 14, 77, 14, 1, 7);
+    }
+    if (LogStore.replayed > 0) {
+        CopyWord(LogStore.call, 12, Station.lastCall);
+        Station.category = Texts.sentText[0];
+    }
+    CommitLog();
+    if (LogStore.replayed == 0) {
+        StartNewTour(false);
+        Tour.lastHour = 13;
+        Tour.lastMinute = 0;
+        snprintf(Tour.hourText, sizeof Tour.hourText, "13");
+    }
+}
+
+/* ------------------------------------------------------------------ rewrite */
+
+// Scores QSO index of the table again on band and writes its line, with the QSO's own mode, to the new log.
+void ReplayEntry(int index, int band) {
+    QsoBlock* b = QsoTable.entries[index];
+    char call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
+    snprintf(call, sizeof call, "%.12s", b->text + 19);
+    PadText(call, 12, call);
+    snprintf(rcvd, sizeof rcvd, "%.5s", b->text + 38);
+    PadText(rcvd, 5, rcvd);
+    snprintf(date, sizeof date, "%.6s", b->text);
+    Entry.dupe = false;
+    MakeBandChangeText(band, bandChange);
+    CountQso(band);
+    ScoreQso(call, rcvd, band, points);
+    char hour[3], minute[3], line[65];
+    snprintf(hour, sizeof hour, "%.2s", b->text + 13);
+    snprintf(minute, sizeof minute, "%.2s", b->text + 16);
+    QsoFields q = {date, Texts.yearText, band, bandChange, BlockMode(b), hour, minute, call,
+                   Texts.sentText, rcvd, points};
+    MakeLogLine(q, line);
+    memcpy(line + 26, b->text + 13, 5);  // the time as the entry holds it
+    snprintf(b->text + 44, sizeof b->text - 44, "%s", points);
+    LogWrite(line);
+}
+
+// Rebuilds the LogFile, every counter and the worked table from QsoTable; refuses while QSOs are on disk only.
+bool RewriteLog(int* hour, int* minute) {
+    *hour = *minute = 0;
+    if (QsoTable.missing > 0) return false;
+    BandChange.counter = -1;
+    BandChange.lastBand = 7;
+    OpenWindow(3, 15, 55, 20, (Screen.attr >> 4) & 7, 7);
+    char text[64];
+    snprintf(text, sizeof text, "Rewriting %s log...", Station.ownCall);
+    WriteAt(17, 3, 7, text);
+    ResetCounters();
+    WriteLogHeader();
+    int lastHour = -1, lastMinute = -1;
+    for (int i = 1; i <= QsoTable.count; i++) {
+        const char* e = QsoTable.entries[i]->text;
+        char bandText[4];
+        snprintf(bandText, sizeof bandText, "%.3s", e + 9);
+        int band = BandOfText(bandText), hh = 0, mm = 0;
+        if (!NumberOf(e + 13, 2, &hh)) hh = 0;
+        bool minuteRead = NumberOf(e + 16, 2, &mm);
+        if (!minuteRead) mm = 0;
+        if (minuteRead) {
+            if (hh != lastHour) StartNewTour(false);
+            else if (mm != lastMinute && OtherQuarter(mm, lastMinute)) StartNewTour(false);
+        }
+        lastHour = hh;
+        lastMinute = mm;
+        snprintf(Texts.sentText, sizeof Texts.sentText, "%.5s", e + 32);
+        ReplayEntry(i, band);
+        *hour = hh;
+        *minute = mm;
+    }
+    CommitLog();
+    Station.lastCall[0] = Station.lastSent[0] = 0;
+    if (QsoTable.count > 0) {
+        const char* e = QsoTable.entries[QsoTable.count]->text;
+        CopyWord(e + 19, 12, Station.lastCall);
+        CopyWord(e + 32, 5, Station.lastSent);
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+// The log files: recovery at start, the crash-safe rewrite, tours.
+#pragma once
+
+#include "platform/files.h"
+
+// The log being rebuilt: the file being written and the fields of the QSO line being read back.
+struct LogStoreState {
+    TextFile out;                  // the new LogFile while recovery or a rewrite writes it (a temporary file
+                                   // until it is complete and synced, then renamed over the LogFile)
+    char logName[FileNameMax + 1];     // LogBaseName + ".all"
+    char backupName[FileNameMax + 1];  // LogBaseName + ".bak"
+    char date[12];   // date of the last dated line read back, 11 characters ("" before the first)
+    int band;        // band of the line read back
+    int mode;        // ModeCode of the line read back (CW or SB in the current operation)
+    char time[6];    // time text of the line read back ("13:14")
+    char call[13];   // call of the line read back, padded to 12
+    char rcvd[6];    // received exchange of the line read back, padded to 5
+    int replayed;    // QSO lines replayed by the recovery
+};
+extern LogStoreState LogStore;
+
+// Builds LogBaseName, keeps the old log as the backup and replays it into a fresh log.
+void RecoverLog();
+// Rebuilds the log file, the totals and the worked table from QsoTable; false (and nothing
+// changed) when QSOs on disk are missing from the table. Gives the hour and minute of the last entry.
+bool RewriteLog(int* hour, int* minute);
+// Zeroes the totals, empties the worked table, tour 1.
+void ResetCounters();
+// Clears the band flags and advances the tour when it scored; announce shows " NEW TOUR".
+void StartNewTour(bool announce);
+// The name of the log file (LogBaseName + ".all") and of the backup (+ ".bak").
+const char* LogFileName();
+const char* BackupLogName();
+
+// Makes LogBaseName from the own call: A-Z, 0-9 and "-" kept, every other character "-".
+void MakeLogBaseName(const char* ownCall);
+// Reads one line of the old log back: fields by spaces, tours by the time, a replay when it holds a call.
+void ParseLogLine(const char* line);
+// Logs the QSO of the line just read: counters, worked table, points, an entry, a line to the new log.
+void ReplayQso();
+// Scores QSO index of the table again on band and writes its line to the new log (a rewrite).
+void ReplayEntry(int index, int band);
+// Starts the new LogFile (a temporary file until committed) and writes its header block.
+void WriteLogHeader();
+// True when a line of the old log holds a QSO: longer than 55, its first ":" after column 10, no "SCORE".
+bool IsQsoLine(const char* line);
+// True when minute lies in another quarter of the hour than lastMinute (never from minute 60 on).
+bool OtherQuarter(int minute, int lastMinute);

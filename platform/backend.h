@@ -1,0 +1,48 @@
+// The backend: the few services through which a program reaches the outside.
+//
+// The terminal backend (term.cpp) fills this record for the real programs; the
+// headless backend (headless.cpp) fills it for tests with scripted keys, a
+// virtual clock and recording devices. Everything else in platform/ is built
+// on these entries, so the programs never know which backend runs them.
+#pragma once
+#include <stdint.h>
+
+// Wall-clock date and time, as the programs read it.
+struct WallTime {
+    int year, month, day;      // 1-12, 1-31
+    int hour, minute, second;  // 0-23, 0-59, 0-59
+};
+
+// The backend's entries; every one must be set.
+struct Backend {
+    // Shows the virtual screen (draws only cells changed since the last call).
+    void (*present)();
+    // Waits until input arrives or the monotonic clock reaches deadlineMs, feeding
+    // decoded keys to the key queue (KeyQueuePush); deadlineMs 0 only polls and
+    // UINT64_MAX waits with no deadline.
+    void (*waitInput)(uint64_t deadlineMs);
+    // Monotonic milliseconds since some fixed start.
+    uint64_t (*monoMs)();
+    // Monotonic microseconds on the same base (for the keyer's timing).
+    uint64_t (*monoUs)();
+    // Sleeps until the monotonic clock reaches deadlineUs; input is not read.
+    void (*sleepUntilUs)(uint64_t deadlineUs);
+    // The wall-clock date and time.
+    void (*wallTime)(WallTime* out);
+    // Bytes of memory still available to the program.
+    uint64_t (*memAvailable)();
+    // Opens the keying port: kind 1 COM, 2 LPT; index 1-4; false when it cannot.
+    bool (*portOpen)(int kind, int index);
+    // Sets the keying port's control lines to a register value.
+    void (*portWrite)(uint8_t value);
+    // Releases the keying port, restoring its lines.
+    void (*portClose)();
+    // Turns the sidetone on at hz, or off when hz is 0.
+    void (*speaker)(int hz);
+    // Restores the outside world (terminal, port, tone) before the process ends.
+    void (*shutdown)();
+    // Ends the process with the exit code after shutdown (the headless backend
+    // reports the end to its harness instead).
+    void (*exitProcess)(int code);
+};
+extern Backend Platform;

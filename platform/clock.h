@@ -1,0 +1,20 @@
+// Time: the monotonic clock, deadline-based waits and the wall-clock date.
+#pragma once
+#include <stdint.h>
+
+#include "platform/backend.h"
+
+// Monotonic milliseconds.
+uint64_t ClockMs();
+// Monotonic microseconds.
+uint64_t ClockUs();
+// Waits ms milliseconds from now (shows the screen first).
+void ClockWait(int ms);
+// Waits until the monotonic clock reaches deadlineMs; a deadline in the past returns at once.
+void ClockWaitUntil(uint64_t deadlineMs);
+// Waits until the monotonic clock reaches deadlineUs, precisely (for keying).
+void ClockWaitUntilUs(uint64_t deadlineUs);
+// The wall-clock date and time.
+void ClockNow(WallTime* out);
+// A pseudo-random number in 0..range-1 (range >= 1), seeded from the clock on first use.
+int ClockRandom(int range);

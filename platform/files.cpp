@@ -1,0 +1,264 @@
+// Files in the current directory: whole writes, CR LF lines, DOS attributes as
+// the owner write bit, and crash-safe rewrites through a temporary file.
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileFaultPlan FileFaults = {-1, 0, -1};
+
+// Error code of the last operation.
+static int FileLastError;
+
+/* ---------------------------------------------------------------- helpers */
+
+// Records the outcome of an operation; returns ok.
+static bool FileResult(bool ok) {
+    FileLastError = ok ? 0 : (errno ? errno : EIO);
+    return ok;
+}
+
+// Counts one operation for the kill plan of the tests: the process dies here when it runs out.
+static void FileCountOp() {
+    if (FileFaults.opsBeforeKill < 0) return;
+    if (FileFaults.opsBeforeKill-- == 0) kill(getpid(), SIGKILL);
+}
+
+// Resets a file record to closed.
+static void FileReset(TextFile* f, const char* name) {
+    f->fd = -1;
+    snprintf(f->name, sizeof f->name, "%s", name);
+    f->temp[0] = 0;
+    f->bufLen = f->bufPos = 0;
+    f->eof = false;
+}
+
+// Opens name with flags; mode for new files is rw-r--r--.
+static bool FileOpenWith(TextFile* f, const char* name, int flags) {
+    FileCountOp();
+    FileReset(f, name);
+    f->fd = open(name, flags | O_CLOEXEC, 0644);
+    return FileResult(f->fd >= 0);
+}
+
+// Syncs the current directory, so a rename or a new file survives a power cut.
+static void FileSyncDir() {
+    int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    fsync(d);
+    close(d);
+}
+
+/* ------------------------------------------------------------------ opens */
+
+// Error code of the last file operation.
+int FileError() { return FileLastError; }
+
+// True when name exists and is a regular file.
+bool FileExists(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens an existing file for reading; a directory is refused like a missing file.
+bool FileOpenRead(TextFile* f, const char* name) {
+    if (!FileOpenWith(f, name, O_RDONLY)) return false;
+    struct stat st;
+    if (fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        close(f->fd);
+        f->fd = -1;
+        errno = EISDIR;
+        return FileResult(false);
+    }
+    return true;
+}
+
+// Creates (or empties) a file for writing.
+bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_TRUNC); }
+
+// Opens a file for writing at its end, creating it when missing.
+bool FileOpenAppend(TextFile* f, const char* name) {
+    return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_APPEND);
+}
+
+// Starts a rewrite of name into a temporary file beside it.
+bool FileCreateAtomic(TextFile* f, const char* name) {
+    FileCountOp();
+    FileReset(f, name);
+    snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", name, (int)getpid());
+    f->fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (f->fd < 0) f->temp[0] = 0;
+    return FileResult(f->fd >= 0);
+}
+
+// Finishes an atomic rewrite: the target is replaced only by a complete, synced file.
+bool FileCommit(TextFile* f) {
+    if (f->fd < 0 || !f->temp[0]) {
+        errno = EBADF;
+        return FileResult(false);
+    }
+    FileCountOp();
+    bool ok = fsync(f->fd) == 0;
+    int err = errno;
+    ok = (close(f->fd) == 0) && ok;
+    if (!ok && !err) err = errno;
+    f->fd = -1;
+    if (ok) {
+        FileCountOp();
+        ok = rename(f->temp, f->name) == 0;
+        if (!ok) err = errno;
+    }
+    if (!ok) unlink(f->temp);
+    else FileSyncDir();
+    f->temp[0] = 0;
+    errno = err;
+    return FileResult(ok);
+}
+
+// Gives up an atomic rewrite.
+void FileAbandon(TextFile* f) {
+    if (f->fd >= 0) close(f->fd);
+    f->fd = -1;
+    if (f->temp[0]) unlink(f->temp);
+    f->temp[0] = 0;
+}
+
+/* ---------------------------------------------------------------- reading */
+
+// Refills the read-ahead buffer; false at the end of the file or on an error.
+static bool FileFill(TextFile* f) {
+    if (f->eof) return false;
+    ssize_t n;
+    do n = read(f->fd, f->buf, sizeof f->buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        f->eof = true;
+        f->bufLen = f->bufPos = 0;
+        if (n < 0) FileResult(false);
+        return false;
+    }
+    f->bufLen = (int)n;
+    f->bufPos = 0;
+    return true;
+}
+
+// Reads one line without its end; the rest of a longer line is skipped.
+int FileReadLine(TextFile* f, char* out, int cap) {
+    FileLastError = 0;
+    if (f->fd < 0) {
+        FileLastError = EBADF;
+        return -1;
+    }
+    int len = 0;
+    bool any = false;
+    for (;;) {
+        if (f->bufPos >= f->bufLen && !FileFill(f)) break;
+        uint8_t c = f->buf[f->bufPos++];
+        any = true;
+        if (c == '\n') break;
+        if (len < cap) out[len++] = (char)c;
+    }
+    if (!any) {
+        if (cap >= 0) out[0] = 0;
+        return -1;
+    }
+    if (len > 0 && out[len - 1] == '\r') len--;
+    out[len] = 0;
+    return len;
+}
+
+// True when no more lines can be read.
+bool FileEof(TextFile* f) {
+    if (f->fd < 0) return true;
+    if (f->bufPos < f->bufLen) return false;
+    return !FileFill(f);
+}
+
+/* ---------------------------------------------------------------- writing */
+
+// Writes len bytes in one write; a short write is an error.
+bool FileWrite(TextFile* f, const char* data, int len) {
+    FileCountOp();
+    if (f->fd < 0) {
+        errno = EBADF;
+        return FileResult(false);
+    }
+    if (FileFaults.writesBeforeFailure == 0) {
+        errno = FileFaults.failErrno ? FileFaults.failErrno : ENOSPC;
+        return FileResult(false);
+    }
+    if (FileFaults.writesBeforeFailure > 0) FileFaults.writesBeforeFailure--;
+    ssize_t n;
+    do n = write(f->fd, data, (size_t)len);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0 && n != len) errno = ENOSPC;
+    return FileResult(n == len);
+}
+
+// Writes a text and CR LF in one write.
+bool FileWriteLine(TextFile* f, const char* text) {
+    char line[1024];
+    int len = (int)strlen(text);
+    if (len > (int)sizeof line - 2) len = (int)sizeof line - 2;
+    memcpy(line, text, (size_t)len);
+    line[len] = '\r';
+    line[len + 1] = '\n';
+    return FileWrite(f, line, len + 2);
+}
+
+// Forces the written bytes to disk.
+bool FileSync(TextFile* f) {
+    FileCountOp();
+    return FileResult(f->fd >= 0 && fsync(f->fd) == 0);
+}
+
+// Closes the file; an atomic rewrite not committed is abandoned.
+bool FileClose(TextFile* f) {
+    if (f->temp[0]) {
+        FileAbandon(f);
+        return FileResult(true);
+    }
+    if (f->fd < 0) return FileResult(true);
+    bool ok = close(f->fd) == 0;
+    f->fd = -1;
+    return FileResult(ok);
+}
+
+/* ------------------------------------------------------ names, attributes */
+
+// Deletes a file.
+bool FileDelete(const char* name) {
+    FileCountOp();
+    return FileResult(unlink(name) == 0);
+}
+
+// Renames a file, replacing the target.
+bool FileRename(const char* from, const char* to) {
+    FileCountOp();
+    bool ok = rename(from, to) == 0;
+    if (ok) FileSyncDir();
+    return FileResult(ok);
+}
+
+// Sets or clears the read-only attribute: no write bits, or the owner's restored.
+bool FileSetReadOnly(const char* name, bool readOnly) {
+    struct stat st;
+    if (stat(name, &st) != 0) return FileResult(false);
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~(mode_t)0222) : (mode | S_IWUSR);
+    return FileResult(chmod(name, mode) == 0);
+}
+
+// True when the file has no owner write bit.
+bool FileIsReadOnly(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// Error text for an error code.
+const char* FileErrorText(int code) { return strerror(code); }

@@ -1,0 +1,71 @@
+// Files in the current directory, the way the programs use them: text lines
+// with CR LF ends, whole writes, DOS attributes, and the error code of the
+// last operation.
+//
+// Every operation sets FileError() to 0 on success or to the errno of the
+// failure. A rewrite that must never leave a half file on disk is made with
+// FileCreateAtomic + FileCommit: the text goes to a temporary file beside the
+// target, is synced, and is renamed over the target in one step.
+#pragma once
+#include <stdint.h>
+
+// Longest file name the programs use.
+enum { FileNameMax = 64 };
+
+// An open (or closed) file.
+struct TextFile {
+    int fd;                       // -1 when closed
+    char name[FileNameMax + 1];   // the name the caller gave
+    char temp[FileNameMax + 16];  // the temporary file of an atomic rewrite, or ""
+    uint8_t buf[4096];            // read-ahead for FileReadLine
+    int bufLen, bufPos;           // bytes in buf and the next one to read
+    bool eof;                     // no more bytes after buf
+};
+
+// Faults that tests inject into the file layer.
+struct FileFaultPlan {
+    int writesBeforeFailure;  // writes that still succeed before every write fails; -1 never
+    int failErrno;            // the error those writes give (ENOSPC: the disk is full)
+    int opsBeforeKill;        // file operations before the process kills itself (SIGKILL); -1 never
+};
+extern FileFaultPlan FileFaults;
+
+// Error code of the last file operation (0 after success).
+int FileError();
+// True when name exists and is a regular file.
+bool FileExists(const char* name);
+// Opens an existing file for reading.
+bool FileOpenRead(TextFile* f, const char* name);
+// Creates (or empties) a file for writing.
+bool FileCreate(TextFile* f, const char* name);
+// Opens a file for writing at its end, creating it when missing.
+bool FileOpenAppend(TextFile* f, const char* name);
+// Starts a rewrite of name: writes go to a temporary file until FileCommit.
+bool FileCreateAtomic(TextFile* f, const char* name);
+// Finishes an atomic rewrite: sync, close, rename over the target, sync the directory.
+bool FileCommit(TextFile* f);
+// Gives up an atomic rewrite: closes and deletes the temporary file.
+void FileAbandon(TextFile* f);
+// Reads one line (without its CR LF or LF) into out, at most cap bytes and a NUL;
+// the rest of a longer line is skipped. Returns the length, or -1 at the end of the file.
+int FileReadLine(TextFile* f, char* out, int cap);
+// True when no more lines can be read.
+bool FileEof(TextFile* f);
+// Writes len bytes in one write; a short write is an error.
+bool FileWrite(TextFile* f, const char* data, int len);
+// Writes a text followed by CR LF, in one write.
+bool FileWriteLine(TextFile* f, const char* text);
+// Forces the written bytes to disk.
+bool FileSync(TextFile* f);
+// Closes the file.
+bool FileClose(TextFile* f);
+// Deletes a file.
+bool FileDelete(const char* name);
+// Renames a file (replacing the target).
+bool FileRename(const char* from, const char* to);
+// Sets or clears the DOS read-only attribute (the owner's write bit).
+bool FileSetReadOnly(const char* name, bool readOnly);
+// True when the file is marked read-only.
+bool FileIsReadOnly(const char* name);
+// Error text for an error code (strerror).
+const char* FileErrorText(int code);

@@ -1,0 +1,249 @@
+// The key decoder: terminal input bytes in, DOS key codes out.
+//
+// A state machine fed one byte at a time finds where each key's bytes end: a
+// plain byte, a UTF-8 character, or an escape sequence in one of the forms
+// terminals use (CSI, SS3, the Linux console's "ESC [ [", an Esc before
+// another key for Alt). A finished sequence is looked up in the key table
+// (keydecode_table.cpp). Because the machine keeps its place between calls,
+// input split across reads decodes the same as input read at once; a sequence
+// that is not a key is dropped whole, never leaked as typed characters. An Esc
+// with nothing after it counts as the Esc key once KeyEscDelayMs pass without
+// another byte.
+#include <string.h>
+
+#include "platform/keydecode.h"
+#include "platform/keys.h"
+
+// Where the decoder is inside a key's bytes.
+enum DecodeState : uint8_t {
+    DecodeGround,    // between keys
+    DecodeEsc,       // after an Esc
+    DecodeEscEsc,    // after two Escs: two Esc keys, or Alt with a sequence
+    DecodeCsi,       // inside "ESC [": parameters and intermediates up to a final byte
+    DecodeConsole,   // after the Linux console's "ESC [ [": one letter to come
+    DecodeSs3,       // after "ESC O": an optional modifier, then a final byte
+    DecodeUtf8,      // inside a UTF-8 character
+    DecodeDrop,      // inside an over-long sequence: dropping to its final byte
+    DecodeSkip,      // dropping the raw bytes of an X10 mouse report
+};
+
+// Longest escape sequence collected; a longer one is dropped up to its end.
+enum { KeySeqMax = 32 };
+
+// The decoder and the partial key it holds.
+struct KeyDecoderRecord {
+    uint8_t state;            // a DecodeState
+    bool alt;                 // an extra Esc came before the sequence or character (Alt held)
+    uint8_t seq[KeySeqMax];   // the escape sequence so far, from its Esc
+    int len;                  // bytes in seq
+    uint32_t codepoint;       // the UTF-8 character so far
+    int left;                 // UTF-8 continuation bytes, or mouse report bytes, still to come
+    uint64_t deadlineMs;      // when a partial key times out; 0 between keys
+};
+static KeyDecoderRecord Decoder;
+
+/* ---------------------------------------------------------------- output */
+
+// Sends one decoded code to the key queue; 0 is no key.
+static void EmitCode(uint16_t code) {
+    if (code == 0) return;
+    if (code & KeyExt) KeyQueuePushExtended((uint8_t)code);
+    else KeyQueuePush((uint8_t)code);
+}
+
+// A byte below 0x80 typed on its own: Backspace is 8 whichever byte the terminal sends.
+static void EmitPlain(uint8_t b) {
+    if (b == 0x7F) b = 8;
+    EmitCode(b);  // NUL (Ctrl+Space, Ctrl+@) has no code of its own and is dropped
+}
+
+// An Esc followed by a byte below 0x80 that starts no sequence: Alt with that key. Before a
+// control key other than Backspace, Tab and Enter it is Esc typed quickly: the PC has no
+// Alt code for those.
+static void EmitAltByte(uint8_t b) {
+    if (b < 0x20 && b != 8 && b != 9 && b != 13) {
+        EmitCode(27);
+        EmitPlain(b);
+        return;
+    }
+    EmitCode(KeyCharCode(b, ModAlt));
+}
+
+// A finished escape sequence: its key, or nothing when it is not one.
+static void EmitSequence() {
+    int code = KeySequenceCode(Decoder.seq, Decoder.len, Decoder.alt);
+    if (code > 0) EmitCode((uint16_t)code);
+}
+
+/* ---------------------------------------------------------------- states */
+
+// Starts collecting an escape sequence at its Esc.
+static void StartEscape() {
+    Decoder.state = DecodeEsc;
+    Decoder.alt = false;
+    Decoder.seq[0] = 0x1B;
+    Decoder.len = 1;
+}
+
+// Appends a byte to the sequence; false when the sequence would be over-long.
+static bool AppendByte(uint8_t b) {
+    if (Decoder.len >= KeySeqMax) return false;
+    Decoder.seq[Decoder.len++] = b;
+    return true;
+}
+
+// Starts a UTF-8 character at its first byte; a byte that cannot start one is dropped.
+static void StartUtf8(uint8_t b, bool alt) {
+    int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    if (more == 0) {
+        Decoder.state = DecodeGround;
+        return;
+    }
+    Decoder.state = DecodeUtf8;
+    Decoder.alt = alt;
+    Decoder.codepoint = b & (0x3F >> more);
+    Decoder.left = more;
+}
+
+// Ends the key in hand and returns to the ground state.
+static void ToGround() {
+    Decoder.state = DecodeGround;
+    Decoder.alt = false;
+    Decoder.len = 0;
+}
+
+// Takes one byte; returns false when the byte must be taken again from the ground state.
+static bool StepByte(uint8_t b) {
+    switch (Decoder.state) {
+        case DecodeGround:
+            if (b == 0x1B) StartEscape();
+            else if (b >= 0x80) StartUtf8(b, false);
+            else EmitPlain(b);
+            return true;
+        case DecodeEsc:
+            if (b == '[' || b == 'O') {
+                AppendByte(b);
+                Decoder.state = b == '[' ? DecodeCsi : DecodeSs3;
+            } else if (b == 0x1B) {
+                Decoder.state = DecodeEscEsc;
+            } else if (b >= 0x80) {
+                StartUtf8(b, true);
+            } else {
+                EmitAltByte(b);
+                ToGround();
+            }
+            return true;
+        case DecodeEscEsc:
+            if (b == '[' || b == 'O') {
+                AppendByte(b);
+                Decoder.state = b == '[' ? DecodeCsi : DecodeSs3;
+                Decoder.alt = true;
+                return true;
+            }
+            EmitCode(27);  // the first Esc stands alone; the second goes on with this byte
+            Decoder.state = DecodeEsc;
+            return StepByte(b);
+        case DecodeCsi:
+            if (Decoder.len == 2 && b == '[') {
+                AppendByte(b);
+                Decoder.state = DecodeConsole;
+            } else if (Decoder.len == 2 && b == 'M') {
+                Decoder.state = DecodeSkip;  // X10 mouse report: three raw bytes follow
+                Decoder.left = 3;
+            } else if ((b >= 0x40 && b <= 0x7E) || b == '$') {  // '$' ends rxvt's Shift forms
+                AppendByte(b);
+                EmitSequence();
+                ToGround();
+            } else if (b >= 0x20 && b <= 0x3F) {
+                if (!AppendByte(b)) Decoder.state = DecodeDrop;
+            } else {
+                ToGround();  // an Esc, a control or a non-ASCII byte breaks the sequence: drop it
+                return false;
+            }
+            return true;
+        case DecodeConsole:
+            if (b >= 0x40 && b <= 0x7E) {
+                AppendByte(b);
+                EmitSequence();
+                ToGround();
+                return true;
+            }
+            ToGround();  // anything else breaks the sequence: drop it
+            return false;
+        case DecodeSs3:
+            if (b >= 0x40 && b <= 0x7E) {
+                AppendByte(b);
+                EmitSequence();
+                ToGround();
+            } else if (b >= 0x30 && b <= 0x3F) {
+                if (!AppendByte(b)) Decoder.state = DecodeDrop;
+            } else {
+                ToGround();
+                return false;
+            }
+            return true;
+        case DecodeUtf8:
+            if ((b & 0xC0) != 0x80) {  // a broken character is dropped
+                ToGround();
+                return false;
+            }
+            Decoder.codepoint = (Decoder.codepoint << 6) | (b & 0x3F);
+            if (--Decoder.left == 0) {
+                EmitCode(KeyCharCode(Decoder.codepoint, Decoder.alt ? ModAlt : 0));
+                ToGround();
+            }
+            return true;
+        case DecodeDrop:
+            if (b >= 0x40 && b <= 0x7E) ToGround();
+            else if (b == 0x1B) StartEscape();
+            return true;
+        case DecodeSkip:
+            if (--Decoder.left == 0) ToGround();
+            return true;
+    }
+    ToGround();
+    return true;
+}
+
+/* ------------------------------------------------------------ public API */
+
+// Feeds terminal input bytes to the decoder; complete keys go to the queue.
+void KeyDecoderFeed(const uint8_t* bytes, int len, uint64_t nowMs) {
+    if (len <= 0) return;
+    for (int i = 0; i < len; i++)
+        if (!StepByte(bytes[i])) StepByte(bytes[i]);
+    Decoder.deadlineMs = Decoder.state == DecodeGround ? 0 : nowMs + KeyEscDelayMs;
+}
+
+// Delivers a pending lone Esc (or what a cut sequence stands for) once its delay has passed.
+void KeyDecoderTimeout(uint64_t nowMs) {
+    if (Decoder.state == DecodeGround || nowMs < Decoder.deadlineMs) return;
+    switch (Decoder.state) {
+        case DecodeEsc:
+            EmitCode(27);
+            break;
+        case DecodeEscEsc:
+            EmitCode(27);
+            EmitCode(27);
+            break;
+        case DecodeCsi:
+        case DecodeSs3:
+            if (Decoder.len == 2) {  // "ESC [" and "ESC O" alone are Alt+[ and Alt+O
+                if (Decoder.alt) EmitCode(27);
+                EmitCode(KeyCharCode(Decoder.seq[1], ModAlt));
+            }
+            break;
+        default:  // a cut sequence or character means nothing
+            break;
+    }
+    ToGround();
+    Decoder.deadlineMs = 0;
+}
+
+// Monotonic time at which KeyDecoderTimeout must run, or 0 when nothing is pending.
+uint64_t KeyDecoderDeadline() { return Decoder.state == DecodeGround ? 0 : Decoder.deadlineMs; }
+
+// Forgets any partial sequence.
+void KeyDecoderReset() {
+    memset(&Decoder, 0, sizeof Decoder);
+}

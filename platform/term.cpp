@@ -1,0 +1,232 @@
+// The terminal backend's start and end, and its plain services: clocks,
+// the wall clock, free memory and (for now) the keying port and speaker.
+//
+// The terminal runs in raw mode: no signals from Ctrl+C or Ctrl+\, no flow
+// control from Ctrl+S and Ctrl+Q, no input translation, so every key reaches
+// the decoder as the bytes the terminal sent. Curses only draws; the backend
+// reads standard input itself (term_input.cpp). Two key modes are asked of the
+// terminal: xterm's modifyOtherKeys, so that Ctrl+Enter differs from Enter, and
+// the application keypad, so that the keypad's Enter differs from Ctrl+J.
+// Whatever way the process ends, the terminal is put back as it was found.
+#include "platform/term.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/keys.h"
+#include "platform/term_state.h"
+
+TermState Term;
+
+// Switches xterm's modifyOtherKeys on (Ctrl+Enter and friends then arrive as sequences) and off.
+static const char ExtendedKeysOn[] = "\033[>4;1m";
+static const char ExtendedKeysOff[] = "\033[>4;0m";
+
+/* --------------------------------------------------------------- clocks */
+
+// Monotonic microseconds.
+uint64_t TermMonoUs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
+}
+
+// Monotonic milliseconds.
+uint64_t TermMonoMs() { return TermMonoUs() / 1000u; }
+
+// Sleeps until the monotonic clock reaches deadlineUs.
+static void TermSleepUntilUs(uint64_t deadlineUs) {
+    struct timespec ts;
+    ts.tv_sec = (time_t)(deadlineUs / 1000000u);
+    ts.tv_nsec = (long)(deadlineUs % 1000000u) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// The local date and time.
+static void TermWallTime(WallTime* out) {
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    out->year = tm.tm_year + 1900;
+    out->month = tm.tm_mon + 1;
+    out->day = tm.tm_mday;
+    out->hour = tm.tm_hour;
+    out->minute = tm.tm_min;
+    out->second = tm.tm_sec;
+}
+
+// Bytes of memory still available: the kernel's MemAvailable estimate.
+static uint64_t TermMemAvailable() {
+    FILE* f = fopen("/proc/meminfo", "r");
+    if (f) {
+        char line[128];
+        unsigned long long kb;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                fclose(f);
+                return (uint64_t)kb * 1024u;
+            }
+        fclose(f);
+    }
+    long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? (uint64_t)pages * (uint64_t)size : 0;
+}
+
+/* ------------------------------------------- keying port and speaker */
+
+// No keying port can be opened yet.
+static bool TermPortOpen(int, int) { return false; }
+
+// Nothing to write to without a port.
+static void TermPortWrite(uint8_t) {}
+
+// Nothing to release without a port.
+static void TermPortClose() {}
+
+// No sidetone yet.
+static void TermSpeaker(int) {}
+
+/* ---------------------------------------------------------------- start */
+
+// Makes the character type UTF-8, whatever the environment asks for; other categories stay "C".
+static void UseUtf8Locale() {
+    setlocale(LC_CTYPE, "");
+    if (strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+// True when TERM names a terminal that understands xterm's modifyOtherKeys.
+static bool LooksLikeXterm() {
+    const char* term = getenv("TERM");
+    if (!term) return false;
+    return strstr(term, "xterm") || strstr(term, "screen") || strstr(term, "tmux");
+}
+
+// A string capability of the terminal's description, or null when it has none.
+static const char* TermCapability(const char* name) {
+    const char* value = tigetstr(name);
+    return value && value != (const char*)-1 ? value : nullptr;
+}
+
+// Writes a string capability straight to the terminal, when it has one.
+static void SendCapability(const char* name) {
+    const char* value = TermCapability(name);
+    if (value) TermWriteAll(value, (int)strlen(value));
+}
+
+// Appends a text to the bytes a signal handler writes to put the terminal back.
+static void AddResetBytes(const char* text) {
+    if (!text) return;
+    int n = (int)strlen(text);
+    if (Term.resetLen + n > (int)sizeof Term.resetBytes) return;
+    memcpy(Term.resetBytes + Term.resetLen, text, (size_t)n);
+    Term.resetLen += n;
+}
+
+// Gathers the reset bytes from the terminal's description, with plain fallbacks.
+static void PrepareResetBytes() {
+    Term.resetLen = 0;
+    AddResetBytes("\030");  // CAN: ends any sequence the signal cut off half-written
+    if (Term.extendedKeys) AddResetBytes(ExtendedKeysOff);
+    const char* sgr0 = TermCapability("sgr0");
+    const char* cnorm = TermCapability("cnorm");
+    AddResetBytes(sgr0 ? sgr0 : "\033[0m");
+    AddResetBytes(cnorm ? cnorm : "\033[?25h");
+    AddResetBytes(TermCapability("rmkx"));
+    AddResetBytes(TermCapability("rmcup"));
+    AddResetBytes("\r\n");
+}
+
+// Puts the terminal in raw mode: every byte reaches the program, nothing is translated or echoed.
+static void UseRawMode() {
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);  // the decoder, not curses, reads the keys
+    typeahead(-1);          // never cut a refresh short because keys are waiting
+    struct termios t;
+    if (tcgetattr(0, &t) == 0) {
+        t.c_iflag &= ~(tcflag_t)(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK | PARMRK);
+        t.c_lflag &= ~(tcflag_t)(ISIG | ICANON | ECHO | IEXTEN);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(0, TCSANOW, &t);
+    }
+    def_prog_mode();
+}
+
+// Takes over the terminal; ends the process when there is none to use.
+static void TermStart() {
+    if (!isatty(0) || !isatty(1)) {
+        fprintf(stderr, "this program needs a terminal on standard input and output\n");
+        exit(1);
+    }
+    tcgetattr(0, &Term.saved);
+    UseUtf8Locale();
+    if (pipe(Term.wakePipe) != 0) Term.wakePipe[0] = Term.wakePipe[1] = -1;
+    TermInstallSignals();  // before curses starts, so curses leaves these signals to us
+    Term.screen = newterm(nullptr, stdout, stdin);
+    if (!Term.screen) {
+        fprintf(stderr, "cannot use the terminal \"%s\"\n", getenv("TERM") ? getenv("TERM") : "");
+        exit(1);
+    }
+    set_term(Term.screen);
+    UseRawMode();
+    Term.hasColors = has_colors();
+    if (Term.hasColors) start_color();
+    Term.colors16 = Term.hasColors && COLORS >= 16;
+    Term.extendedKeys = LooksLikeXterm();
+    PrepareResetBytes();
+    if (Term.extendedKeys) TermWriteAll(ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+    SendCapability("smkx");  // application keypad: tmux would send keypad Enter as LF (Ctrl+Enter)
+    Term.shownCursorShape = -1;
+    TermRepaintAll();
+    KeyDecoderReset();
+    Term.active = 1;
+    atexit(TermShutdown);
+}
+
+/* ------------------------------------------------------------------ end */
+
+// Puts the terminal back as it was found; the second and later calls do nothing.
+void TermShutdown() {
+    if (!Term.active) return;
+    Term.active = 0;
+    if (Term.extendedKeys) TermWriteAll(ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+    SendCapability("rmkx");
+    curs_set(1);
+    endwin();
+    tcsetattr(0, TCSADRAIN, &Term.saved);
+}
+
+// Ends the process with the exit code once the terminal is back.
+static void TermExitProcess(int code) {
+    TermShutdown();
+    exit(code);
+}
+
+// Fills Platform with the terminal entries and takes over the terminal.
+void TermInstall() {
+    Platform.present = TermPresent;
+    Platform.waitInput = TermWaitInput;
+    Platform.monoMs = TermMonoMs;
+    Platform.monoUs = TermMonoUs;
+    Platform.sleepUntilUs = TermSleepUntilUs;
+    Platform.wallTime = TermWallTime;
+    Platform.memAvailable = TermMemAvailable;
+    Platform.portOpen = TermPortOpen;
+    Platform.portWrite = TermPortWrite;
+    Platform.portClose = TermPortClose;
+    Platform.speaker = TermSpeaker;
+    Platform.shutdown = TermShutdown;
+    Platform.exitProcess = TermExitProcess;
+    TermStart();
+}

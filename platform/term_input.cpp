@@ -1,0 +1,98 @@
+// Waiting for keys on the terminal: standard input and the resize signal are
+// watched together, and every byte read goes to the key decoder.
+//
+// Standard input stays in blocking mode: on a terminal it usually shares one
+// open file with standard output, and a non-blocking flag would make curses'
+// writes fail when the terminal is slow. Reads are made only while poll says
+// bytes are there, so they never block.
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/keys.h"
+#include "platform/program.h"
+#include "platform/term_state.h"
+
+// A deadline that never comes.
+static const uint64_t NoDeadline = UINT64_MAX;
+
+/* --------------------------------------------------------------- resize */
+
+// Empties the wake-up pipe after the signal handler wrote to it.
+static void DrainWakePipe() {
+    char buf[64];
+    struct pollfd p = {Term.wakePipe[0], POLLIN, 0};
+    while (Term.wakePipe[0] >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        if (read(Term.wakePipe[0], buf, sizeof buf) <= 0) break;
+}
+
+// Takes the terminal's new size, puts raw mode back (a stop and continue may have changed it)
+// and redraws everything.
+static void HandleResize() {
+    Term.resized = 0;
+    struct winsize ws;
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+    reset_prog_mode();
+    TermRepaintAll();
+    TermPresent();
+}
+
+/* ---------------------------------------------------------------- input */
+
+// The terminal is gone: nothing more can be read, so the program ends.
+static void HandleHangup() { ProgramExit(128 + SIGHUP); }
+
+// True when standard input has bytes waiting right now.
+static bool InputWaiting() {
+    struct pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// Reads every byte waiting on standard input and feeds it to the decoder.
+static void ReadAllInput() {
+    uint8_t buf[4096];
+    for (;;) {
+        ssize_t n = read(0, buf, sizeof buf);
+        if (n > 0) {
+            KeyDecoderFeed(buf, (int)n, TermMonoMs());
+            if (!InputWaiting()) return;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            HandleHangup();
+            return;
+        }
+    }
+}
+
+// The poll timeout for a wake-up at wakeMs: null for none, zero when it has come.
+static struct timespec* TimeoutUntil(uint64_t wakeMs, struct timespec* ts) {
+    if (wakeMs >= NoDeadline / 1000u) return nullptr;
+    uint64_t nowUs = TermMonoUs(), wakeUs = wakeMs * 1000u;
+    uint64_t us = wakeUs > nowUs ? wakeUs - nowUs : 0;
+    ts->tv_sec = (time_t)(us / 1000000u);
+    ts->tv_nsec = (long)(us % 1000000u) * 1000;
+    return ts;
+}
+
+// Waits until input arrives or the monotonic clock reaches deadlineMs (0: only looks).
+void TermWaitInput(uint64_t deadlineMs) {
+    if (Term.resized) HandleResize();
+    uint64_t wakeMs = deadlineMs;
+    uint64_t escMs = KeyDecoderDeadline();
+    if (escMs != 0 && escMs < wakeMs) wakeMs = escMs;
+    struct timespec ts;
+    struct timespec* timeout = TimeoutUntil(deadlineMs == 0 ? 0 : wakeMs, &ts);
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {Term.wakePipe[0], POLLIN, 0}};
+    int ready = ppoll(fds, Term.wakePipe[0] >= 0 ? 2 : 1, timeout, nullptr);
+    if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
+    if (Term.resized) HandleResize();
+    if (ready > 0 && (fds[0].revents & POLLIN)) ReadAllInput();
+    else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) HandleHangup();
+    escMs = KeyDecoderDeadline();
+    if (escMs != 0 && TermMonoMs() >= escMs) KeyDecoderTimeout(TermMonoMs());
+}

@@ -1,0 +1,58 @@
+// Inside the terminal backend: the state its files share (term.cpp starts and
+// ends the terminal, term_input.cpp waits for keys, term_draw.cpp draws the
+// screen, term_signals.cpp puts the terminal back when a signal ends the
+// process). Only these files include curses.
+#pragma once
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <signal.h>
+#include <stdint.h>
+#include <termios.h>
+
+#include "platform/screen.h"
+
+// Everything the terminal backend holds.
+struct TermState {
+    volatile sig_atomic_t active;  // the terminal is in program mode; cleared by the first restore
+    SCREEN* screen;                // the curses screen made by newterm
+    struct termios saved;          // the terminal's settings at start, put back at every exit
+    bool extendedKeys;             // xterm's modifyOtherKeys was switched on at start
+    int wakePipe[2];               // the SIGWINCH handler writes a byte here to wake waitInput
+    volatile sig_atomic_t resized; // a SIGWINCH came since the last resize was handled
+    bool tooSmall;                 // the size message is shown instead of the screen
+    bool repaintAll;               // the next present draws every cell
+    bool colors16;                 // the terminal has 16 colours (else bright is bold)
+    bool hasColors;                // the terminal has colours at all
+    ScreenCell shown[ScreenRows][ScreenCols];  // the cells as last drawn
+    int shownCursorX, shownCursorY;            // cursor position as last placed (0-based screen cell)
+    int shownCursorShape;                      // cursor shape as last set, -1 when unknown
+    short pairOf[128];             // colour pair of each background*16+foreground, 0 until first used
+    short nextPair;                // next colour pair number to hand out
+    char resetBytes[256];          // what puts the terminal back from a signal handler
+    int resetLen;                  // bytes in resetBytes
+};
+extern TermState Term;
+
+// The message shown while the terminal is too small for the screen.
+extern const char TermTooSmallText[];
+
+/* ------------------------------------------------- between the term files */
+
+// Shows the virtual screen (the Platform.present entry).
+void TermPresent();
+// Makes the next present redraw the whole terminal.
+void TermRepaintAll();
+// Waits for input or the deadline (the Platform.waitInput entry).
+void TermWaitInput(uint64_t deadlineMs);
+// Monotonic milliseconds (the Platform.monoMs entry).
+uint64_t TermMonoMs();
+// Monotonic microseconds (the Platform.monoUs entry).
+uint64_t TermMonoUs();
+// Puts the terminal back in the state it was found in; safe to call twice.
+void TermShutdown();
+// Installs the handlers that restore the terminal on signals and wake the wait on a resize.
+void TermInstallSignals();
+// Writes bytes straight to the terminal, whole, with signal-safe calls only.
+void TermWriteAll(const char* bytes, int len);
+// Writes the saved settings and the reset bytes back with signal-safe calls only.
+void TermRestoreFromSignal();

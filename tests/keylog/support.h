@@ -1,0 +1,13 @@
+// Shared set-up for keylog tests: a station on the operating screen without the start-up screens.
+#pragma once
+#include <string>
+
+#include "tests/harness/harness.h"
+
+// Puts keylog on its operating screen in a mode (1 CW, 2 SB operating, 3/4 writelog) as station QQ1ABC,
+// band 1, sent serial one below `firstNumber`, with the log file's header written.
+void KeylogOperatingScreen(int modeCode, int firstNumber = 1);
+// Runs main-loop passes for ever (a scripted run ends when its keys are used up).
+[[noreturn]] void KeylogRunPasses();
+// The state of the entry line as one text: call|rcvd|active|cursor|request|band|sent.
+std::string KeylogEntrySummary();

@@ -1,0 +1,125 @@
+// The file layer: lines, whole writes, attributes, atomic rewrites, injected faults.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "tests/harness/harness.h"
+
+// Each test runs in a fresh directory of its own.
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = HarnessTempDir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        FileFaults = {-1, 0, -1};
+    }
+    void TearDown() override {
+        FileFaults = {-1, 0, -1};
+        ASSERT_EQ(chdir("/"), 0);
+    }
+    // Reads every line of a file with the given capacity.
+    std::vector<std::string> Lines(const char* name, int cap) {
+        std::vector<std::string> out;
+        TextFile f;
+        if (!FileOpenRead(&f, name)) return out;
+        char buf[300];
+        while (FileReadLine(&f, buf, cap) >= 0) out.push_back(buf);
+        FileClose(&f);
+        return out;
+    }
+    std::string dir;
+};
+
+TEST_F(FilesTest, LineEndsAndLimits) {
+    // CR LF, LF only, a missing last end, an empty line, a long line cut to the capacity.
+    HarnessWriteFile("a.txt", "one\r\ntwo\n\r\nABCDEFGHIJ\nlast");
+    std::vector<std::string> want = {"one", "two", "", "ABCDE", "last"};
+    EXPECT_EQ(Lines("a.txt", 5), want);
+    HarnessWriteFile("empty.txt", "");
+    EXPECT_TRUE(Lines("empty.txt", 5).empty());
+    // A line far longer than the read-ahead buffer is skipped to its end.
+    HarnessWriteFile("long.txt", std::string(10000, 'x') + "\r\nnext\r\n");
+    std::vector<std::string> longWant = {std::string(10, 'x'), "next"};
+    EXPECT_EQ(Lines("long.txt", 10), longWant);
+}
+
+TEST_F(FilesTest, MissingFileAndDirectoryGiveErrors) {
+    TextFile f;
+    EXPECT_FALSE(FileOpenRead(&f, "none.lst"));
+    EXPECT_EQ(FileError(), ENOENT);
+    ASSERT_EQ(mkdir("adir", 0755), 0);
+    EXPECT_FALSE(FileOpenRead(&f, "adir"));
+    EXPECT_NE(FileError(), 0);
+    EXPECT_FALSE(FileExists("adir"));
+}
+
+TEST_F(FilesTest, WriteLineAppendsCrLf) {
+    TextFile f;
+    ASSERT_TRUE(FileCreate(&f, "log.all"));
+    EXPECT_TRUE(FileWriteLine(&f, "QQ1ABC"));
+    EXPECT_TRUE(FileClose(&f));
+    ASSERT_TRUE(FileOpenAppend(&f, "log.all"));
+    EXPECT_TRUE(FileWriteLine(&f, "QQ2XYZ"));
+    EXPECT_TRUE(FileSync(&f));
+    EXPECT_TRUE(FileClose(&f));
+    EXPECT_EQ(FileError(), 0);
+    TextFile r;
+    ASSERT_TRUE(FileOpenRead(&r, "log.all"));
+    char buf[100];
+    int n = (int)read(r.fd, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n), "QQ1ABC\r\nQQ2XYZ\r\n");
+    FileClose(&r);
+}
+
+TEST_F(FilesTest, ReadOnlyIsTheOwnerWriteBit) {
+    HarnessWriteFile("Vel_Brod.ini", "x\r\n");
+    ASSERT_TRUE(FileSetReadOnly("Vel_Brod.ini", true));
+    EXPECT_TRUE(FileIsReadOnly("Vel_Brod.ini"));
+    struct stat st;
+    ASSERT_EQ(stat("Vel_Brod.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    ASSERT_TRUE(FileSetReadOnly("Vel_Brod.ini", false));
+    EXPECT_FALSE(FileIsReadOnly("Vel_Brod.ini"));
+    EXPECT_FALSE(FileSetReadOnly("missing.ini", true));
+    EXPECT_EQ(FileError(), ENOENT);
+}
+
+TEST_F(FilesTest, AtomicRewriteReplacesOnlyOnCommit) {
+    HarnessWriteFile("log.all", "old\r\n");
+    TextFile f;
+    ASSERT_TRUE(FileCreateAtomic(&f, "log.all"));
+    ASSERT_TRUE(FileWriteLine(&f, "new"));
+    EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"old"});
+    ASSERT_TRUE(FileCommit(&f));
+    EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"new"});
+    // An abandoned rewrite leaves the file and no temporary behind.
+    ASSERT_TRUE(FileCreateAtomic(&f, "log.all"));
+    ASSERT_TRUE(FileWriteLine(&f, "lost"));
+    FileAbandon(&f);
+    EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"new"});
+    EXPECT_EQ(system("test $(ls -A | wc -l) -eq 1"), 0);
+}
+
+TEST_F(FilesTest, InjectedWriteFailure) {
+    FileFaults = {1, ENOSPC, -1};
+    TextFile f;
+    ASSERT_TRUE(FileCreate(&f, "log.all"));
+    EXPECT_TRUE(FileWriteLine(&f, "first"));
+    EXPECT_FALSE(FileWriteLine(&f, "second"));
+    EXPECT_EQ(FileError(), ENOSPC);
+    FileClose(&f);
+    EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"first"});
+}
+
+TEST_F(FilesTest, ReadOnlyFileRefusesAppend) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
+    HarnessWriteFile("log.all", "x\r\n");
+    ASSERT_TRUE(FileSetReadOnly("log.all", true));
+    TextFile f;
+    EXPECT_FALSE(FileOpenAppend(&f, "log.all"));
+    EXPECT_EQ(FileError(), EACCES);
+}

@@ -1,0 +1,342 @@
+// The key decoder: terminal byte sequences of every family give the PC's key
+// codes, however the bytes are split across reads; what is not a key is dropped.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace {
+
+using Codes = std::vector<int>;
+
+// Time of the first byte in these tests (any value far from 0 works).
+const uint64_t T0 = 100000;
+
+// The codes waiting in the key queue, emptying it.
+Codes TakeCodes() {
+    Codes out;
+    while (KeyQueueCount() > 0) out.push_back(KeyRead());
+    return out;
+}
+
+// Starts from an empty queue and a decoder between keys.
+void Fresh() {
+    KeyQueueClear();
+    KeyDecoderReset();
+}
+
+// Feeds a text of bytes at one moment.
+void Feed(const std::string& bytes, uint64_t nowMs) {
+    KeyDecoderFeed((const uint8_t*)bytes.data(), (int)bytes.size(), nowMs);
+}
+
+// Lets the Esc delay pass after the last byte, as the backend does when no more input comes.
+void LetDelayPass() {
+    uint64_t deadline = KeyDecoderDeadline();
+    if (deadline) KeyDecoderTimeout(deadline);
+}
+
+// The codes of bytes fed in one read, with the delay let pass at the end.
+Codes DecodeWhole(const std::string& bytes) {
+    Fresh();
+    Feed(bytes, T0);
+    LetDelayPass();
+    return TakeCodes();
+}
+
+// The codes of bytes fed one read per byte, 1 ms apart.
+Codes DecodeByteByByte(const std::string& bytes) {
+    Fresh();
+    for (size_t i = 0; i < bytes.size(); i++) Feed(bytes.substr(i, 1), T0 + i);
+    LetDelayPass();
+    return TakeCodes();
+}
+
+// The codes of bytes fed in two reads split at cut, gapMs apart; the backend's timeout
+// check runs in the gap (too early to fire).
+Codes DecodeSplit(const std::string& bytes, size_t cut, uint64_t gapMs) {
+    Fresh();
+    Feed(bytes.substr(0, cut), T0);
+    KeyDecoderTimeout(T0 + gapMs);
+    Feed(bytes.substr(cut), T0 + gapMs);
+    LetDelayPass();
+    return TakeCodes();
+}
+
+// An extended key: 0 and its scan code.
+Codes Ext(int scan) { return {0, scan}; }
+
+// Byte sequences and the codes they give, by terminal family.
+struct KeyCase {
+    const char* bytes;
+    Codes codes;
+};
+const KeyCase KeyCases[] = {
+    // plain bytes
+    {"a", {'a'}}, {"Z", {'Z'}}, {"7", {'7'}}, {"?", {'?'}}, {" ", {' '}},
+    {"\r", {13}},                 // Enter
+    {"\n", {10}},                 // Ctrl+Enter (Ctrl+J)
+    {"\x7f", {8}},                // Backspace as DEL
+    {"\b", {8}},                  // Backspace as BS
+    {"\t", {9}},                  // Tab
+    {"\x03", {3}},                // Ctrl+C is a key, nothing more
+    {"\x13", {19}}, {"\x11", {17}}, {"\x17", {23}}, {"\x19", {25}}, {"\x14", {20}},
+    {"\033", {27}},               // Esc, once the delay has passed
+    // xterm, VTE, tmux: F1-F4 by SS3, F5-F12 by CSI ~
+    {"\033OP", Ext(59)}, {"\033OQ", Ext(60)}, {"\033OR", Ext(61)}, {"\033OS", Ext(62)},
+    {"\033[15~", Ext(63)}, {"\033[17~", Ext(64)}, {"\033[18~", Ext(65)}, {"\033[19~", Ext(66)},
+    {"\033[20~", Ext(67)}, {"\033[21~", Ext(68)}, {"\033[23~", Ext(133)}, {"\033[24~", Ext(134)},
+    // xterm modifiers: 2 Shift, 3 Alt, 5 Ctrl
+    {"\033[1;2P", Ext(84)}, {"\033[1;2S", Ext(87)}, {"\033[15;2~", Ext(88)}, {"\033[21;2~", Ext(93)},
+    {"\033[23;2~", Ext(135)}, {"\033[24;2~", Ext(136)},
+    {"\033[1;5P", Ext(94)}, {"\033[1;5Q", Ext(95)}, {"\033[21;5~", Ext(103)},
+    {"\033[23;5~", Ext(137)}, {"\033[24;5~", Ext(138)},
+    {"\033[1;3P", Ext(104)}, {"\033[1;3Q", Ext(105)}, {"\033[1;3R", Ext(106)}, {"\033[15;3~", Ext(108)},
+    {"\033[20;3~", Ext(112)}, {"\033[21;3~", Ext(113)}, {"\033[23;3~", Ext(139)}, {"\033[24;3~", Ext(140)},
+    {"\033[1;6P", Ext(94)},       // Ctrl+Shift+F1: the PC gives Ctrl+F1
+    {"\033[1;7P", {}},            // Ctrl+Alt+F1: the PC has no code
+    {"\033[1;9P", Ext(104)},      // Meta counts as Alt
+    {"\033O2P", Ext(84)},         // old xterm: modifier inside SS3
+    // cursor and editing keys
+    {"\033[A", Ext(72)}, {"\033[B", Ext(80)}, {"\033[C", Ext(77)}, {"\033[D", Ext(75)},
+    {"\033[H", Ext(71)}, {"\033[F", Ext(79)},
+    {"\033OA", Ext(72)}, {"\033OB", Ext(80)}, {"\033OC", Ext(77)}, {"\033OD", Ext(75)},
+    {"\033OH", Ext(71)}, {"\033OF", Ext(79)},
+    {"\033[2~", Ext(82)}, {"\033[3~", Ext(83)}, {"\033[5~", Ext(73)}, {"\033[6~", Ext(81)},
+    {"\033[1~", Ext(71)}, {"\033[4~", Ext(79)},
+    {"\033[1;5H", Ext(119)}, {"\033[1;5F", Ext(117)}, {"\033[5;5~", Ext(132)}, {"\033[6;5~", Ext(118)},
+    {"\033[1;5D", Ext(115)}, {"\033[1;5C", Ext(116)}, {"\033[1;5A", Ext(141)}, {"\033[1;5B", Ext(145)},
+    {"\033[2;5~", Ext(146)}, {"\033[3;5~", Ext(147)},
+    {"\033[2;3~", Ext(162)}, {"\033[3;3~", Ext(163)}, {"\033[5;3~", Ext(153)}, {"\033[6;3~", Ext(161)},
+    {"\033[1;3H", Ext(151)}, {"\033[1;3F", Ext(159)}, {"\033[1;3A", Ext(152)}, {"\033[1;3B", Ext(160)},
+    {"\033[1;3D", Ext(155)}, {"\033[1;3C", Ext(157)},
+    {"\033[1;2A", Ext(72)},       // Shift+Up: the PC gives Up
+    {"\033[Z", Ext(15)},          // Shift+Tab
+    // Linux console
+    {"\033[[A", Ext(59)}, {"\033[[B", Ext(60)}, {"\033[[C", Ext(61)}, {"\033[[D", Ext(62)}, {"\033[[E", Ext(63)},
+    {"\033[25~", Ext(86)}, {"\033[34~", Ext(93)},  // Shift+F3, Shift+F10
+    // vt220 and rxvt
+    {"\033[11~", Ext(59)}, {"\033[12~", Ext(60)}, {"\033[13~", Ext(61)}, {"\033[14~", Ext(62)},
+    {"\033[7~", Ext(71)}, {"\033[8~", Ext(79)},
+    {"\033[7^", Ext(119)}, {"\033[8^", Ext(117)}, {"\033[5^", Ext(132)}, {"\033[6^", Ext(118)},
+    {"\033[2^", Ext(146)}, {"\033[11^", Ext(94)}, {"\033[23$", Ext(135)}, {"\033[24^", Ext(138)},
+    {"\033Od", Ext(115)}, {"\033Oc", Ext(116)}, {"\033[a", Ext(72)},
+    // keypad in application mode
+    {"\033OM", {13}}, {"\033Ok", {'+'}}, {"\033Om", {'-'}}, {"\033Oj", {'*'}}, {"\033Op", {'0'}}, {"\033Oy", {'9'}},
+    // Alt by an Esc before the key
+    {"\033q", Ext(16)}, {"\033x", Ext(45)}, {"\033X", Ext(45)}, {"\033w", Ext(17)}, {"\033e", Ext(18)},
+    {"\033t", Ext(20)}, {"\033y", Ext(21)}, {"\033i", Ext(23)}, {"\033s", Ext(31)}, {"\033d", Ext(32)},
+    {"\033h", Ext(35)}, {"\033k", Ext(37)}, {"\033c", Ext(46)}, {"\033v", Ext(47)}, {"\033b", Ext(48)},
+    {"\033n", Ext(49)}, {"\033m", Ext(50)}, {"\033a", Ext(30)}, {"\033z", Ext(44)}, {"\033p", Ext(25)},
+    {"\0331", Ext(120)}, {"\0335", Ext(124)}, {"\0339", Ext(128)}, {"\0330", Ext(129)},
+    {"\033\r", Ext(28)}, {"\033\x7f", Ext(14)}, {"\033\t", Ext(165)},
+    {"\033\033[A", Ext(152)}, {"\033\033OP", Ext(104)}, {"\033\033[2~", Ext(162)},
+    {"\033\033[5~", Ext(153)}, {"\033\033[20~", Ext(112)}, {"\033\033[[A", Ext(104)},
+    // keys named by their character: CSI-u and xterm's modifyOtherKeys
+    {"\033[13;5u", {10}}, {"\033[27;5;13~", {10}}, {"\033[13u", {13}},
+    {"\033[9;2u", Ext(15)}, {"\033[27;5;9~", Ext(148)}, {"\033[99;5u", {3}}, {"\033[27;5;99~", {3}},
+    {"\033[120;3u", Ext(45)}, {"\033[48;3u", Ext(129)}, {"\033[97;2u", {'A'}}, {"\033[127;5u", {127}},
+    {"\033[1095;3u", Ext(45)},    // Alt+Ч (the X key in the Russian layout)
+    // Cyrillic letters in UTF-8 become CP866
+    {"\xd0\x90", {128}}, {"\xd0\xaf", {159}}, {"\xd0\xb0", {160}}, {"\xd0\xbf", {175}},
+    {"\xd1\x80", {224}}, {"\xd1\x8f", {239}}, {"\xd0\x81", {240}}, {"\xd1\x91", {241}},
+    {"\xd0\x84", {242}}, {"\xd1\x94", {243}}, {"\xd0\x87", {244}}, {"\xd1\x97", {245}},
+    {"\xd0\x8e", {246}}, {"\xd1\x9e", {247}},
+    {"\033\xd1\x87", Ext(45)},    // Esc then ч: Alt+X
+    // several keys in one read
+    {"\033OPab\033[24~\r", {0, 59, 'a', 'b', 0, 134, 13}},
+};
+
+// Readable form of a byte text for failure messages.
+std::string Shown(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) out += "ESC ";
+        else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x ", c);
+            out += hex;
+        }
+        else out += std::string(1, (char)c) + " ";
+    }
+    return out;
+}
+
+/* ------------------------------------------------------------- the table */
+
+TEST(keydecodeTable, EverySequenceGivesItsCodes) {
+    for (const KeyCase& c : KeyCases) EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
+}
+
+TEST(keydecodeTable, ByteByByteGivesTheSame) {
+    for (const KeyCase& c : KeyCases) EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
+}
+
+TEST(keydecodeTable, SplitAtEveryPositionGivesTheSame) {
+    for (const KeyCase& c : KeyCases) {
+        std::string bytes = c.bytes;
+        for (size_t cut = 1; cut < bytes.size(); cut++)
+            EXPECT_EQ(DecodeSplit(bytes, cut, 0), c.codes) << Shown(bytes) << " cut at " << cut;
+    }
+}
+
+TEST(keydecodeTable, SplitAcrossAGapShorterThanTheEscDelayGivesTheSame) {
+    for (const KeyCase& c : KeyCases) {
+        std::string bytes = c.bytes;
+        for (size_t cut = 1; cut < bytes.size(); cut++)
+            EXPECT_EQ(DecodeSplit(bytes, cut, KeyEscDelayMs - 1), c.codes) << Shown(bytes) << " cut at " << cut;
+    }
+}
+
+TEST(keydecodeTable, CtrlLettersAreTheirBytes) {
+    for (int code = 1; code <= 26; code++) EXPECT_EQ(DecodeWhole(std::string(1, (char)code)), Codes{code}) << code;
+}
+
+/* ------------------------------------------------------------ Esc timing */
+
+TEST(keydecodeEsc, LoneEscComesOnlyAfterTheDelay) {
+    Fresh();
+    Feed("\033", T0);
+    EXPECT_EQ(KeyDecoderDeadline(), T0 + KeyEscDelayMs);
+    KeyDecoderTimeout(T0 + KeyEscDelayMs - 1);
+    EXPECT_EQ(KeyQueueCount(), 0);
+    KeyDecoderTimeout(T0 + KeyEscDelayMs);
+    EXPECT_EQ(TakeCodes(), Codes{27});
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);
+}
+
+TEST(keydecodeEsc, NothingPendingMeansNoDeadline) {
+    Fresh();
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);
+    Feed("\033[1;5H", T0);
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);
+    Feed("\033[1;", T0);
+    EXPECT_NE(KeyDecoderDeadline(), 0u);
+}
+
+TEST(keydecodeEsc, EachByteRestartsTheDelay) {
+    Fresh();
+    Feed("\033[", T0);
+    Feed("1", T0 + 20);
+    EXPECT_EQ(KeyDecoderDeadline(), T0 + 20 + KeyEscDelayMs);
+    KeyDecoderTimeout(T0 + 30);
+    Feed(";5H", T0 + 40);
+    EXPECT_EQ(TakeCodes(), Ext(119));
+}
+
+TEST(keydecodeEsc, KeyAfterTheDelayIsNotAlt) {
+    Fresh();
+    Feed("\033", T0);
+    KeyDecoderTimeout(T0 + KeyEscDelayMs);
+    Feed("x", T0 + 40);
+    EXPECT_EQ(TakeCodes(), (Codes{27, 'x'}));
+}
+
+TEST(keydecodeEsc, EscapesInARow) {
+    const KeyCase cases[] = {
+        {"\033\033", {27, 27}},
+        {"\033\033\033", {27, 27, 27}},
+        {"\033\033x", {27, 0, 45}},
+        {"\033\x17", {27, 23}},           // Esc then Ctrl+W, typed quickly
+        {"\033[", {0, 26}},               // Alt+[ (the CSI opener alone)
+        {"\033O", {0, 24}},               // Alt+O (the SS3 opener alone)
+        {"\033\033[", {27, 0, 26}},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
+    }
+}
+
+TEST(keydecodeEsc, ResetForgetsAPartialSequence) {
+    Fresh();
+    Feed("\033[2", T0);
+    KeyDecoderReset();
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);
+    Feed("~a", T0 + 1);
+    EXPECT_EQ(TakeCodes(), (Codes{'~', 'a'}));
+}
+
+/* -------------------------------------------- what is not a key is dropped */
+
+TEST(keydecodeDrop, NonKeysVanishWholeAndTheNextKeyStays) {
+    const KeyCase cases[] = {
+        {"\033[99~a", {'a'}},                       // unknown CSI ~ key
+        {"\033[1;5Xa", {'a'}},                      // unknown final byte
+        {"\033[?1;2ca", {'a'}},                     // a device report
+        {"\033OZa", {'a'}},                         // unknown SS3 key
+        {"\033[<0;10;5Ma", {'a'}},                  // SGR mouse press
+        {"\033[<0;10;5ma", {'a'}},                  // SGR mouse release
+        {"\033[M !!a", {'a'}},                      // X10 mouse report
+        {"\033[32;10;5Ma", {'a'}},                  // urxvt mouse report
+        {"\033[Ia\033[Ob", {'a', 'b'}},             // focus in and out
+        {"\033[200~QQ1ABC\033[201~", {'Q', 'Q', '1', 'A', 'B', 'C'}},  // bracketed paste
+        {"\033[12\033OPa", {0, 59, 'a'}},           // a sequence cut off by the next one
+        {"\033[1;5\ra", {13, 'a'}},                 // a sequence broken by a control byte
+        {"\033[27;5;57399~a", {'a'}},               // a character with no PC key
+        {"\033[1;5", {}},                           // a cut sequence times out to nothing
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
+    }
+}
+
+TEST(keydecodeDrop, OverLongSequenceIsDroppedToItsEnd) {
+    std::string longCsi = "\033[" + std::string(200, '1') + "~";
+    EXPECT_EQ(DecodeWhole(longCsi + "a"), Codes{'a'});
+    EXPECT_EQ(DecodeByteByByte(longCsi + "a"), Codes{'a'});
+    std::string longSs3 = "\033O" + std::string(100, '5') + "P";
+    EXPECT_EQ(DecodeWhole(longSs3 + "b"), Codes{'b'});
+}
+
+TEST(keydecodeDrop, OtherUtf8AndBrokenBytesVanish) {
+    const KeyCase cases[] = {
+        {"a\xc3\xa9z", {'a', 'z'}},                 // é is not Cyrillic
+        {"a\xe2\x82\xac\xf0\x9f\x98\x80z", {'a', 'z'}},  // € and an emoji
+        {"a\xffz", {'a', 'z'}},                     // never a UTF-8 byte
+        {"a\x80z", {'a', 'z'}},                     // a stray continuation byte
+        {"\xd0z", {'z'}},                           // a character cut short
+        {"\xc0\x80z", {'z'}},                       // an over-long NUL
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
+    }
+    EXPECT_EQ(DecodeWhole(std::string("\0z", 2)), Codes{'z'});  // NUL (Ctrl+Space) has no code
+}
+
+/* --------------------------------------------------------------- volume */
+
+// One key of each kind for the bursts.
+const KeyCase BurstKeys[] = {
+    {"q", {'q'}}, {"\033OP", {0, 59}}, {"\033[1;5H", {0, 119}}, {"\033x", {0, 45}},
+    {"\r", {13}}, {"\xd0\x9f", {143}}, {"\033[2;5~", {0, 146}}, {"\033[<0;1;1M", {}},
+    {"\033[13;5u", {10}}, {"\x7f", {8}},
+};
+
+TEST(keydecodeVolume, ThousandKeyBurstGivesThousandKeys) {
+    std::string bytes;
+    Codes want;
+    int keys = 0;
+    for (int i = 0; keys < 1000; i++) {
+        const KeyCase& k = BurstKeys[i % (sizeof BurstKeys / sizeof BurstKeys[0])];
+        bytes += k.bytes;
+        want.insert(want.end(), k.codes.begin(), k.codes.end());
+        if (!k.codes.empty()) keys++;
+    }
+    EXPECT_EQ(DecodeWhole(bytes), want);
+    for (size_t chunk : {1u, 7u, 4096u}) {
+        Fresh();
+        for (size_t at = 0; at < bytes.size(); at += chunk) Feed(bytes.substr(at, chunk), T0);
+        LetDelayPass();
+        Codes got = TakeCodes();
+        EXPECT_EQ(got, want) << "chunks of " << chunk;
+    }
+}
+
+}  // namespace
