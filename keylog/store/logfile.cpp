@@ -123,9 +123,7 @@ void StartNewTour(bool announce) {
     snprintf(Tour.hourText, sizeof Tour.hourText, "%s", Texts.hourText);
     OpenWindow(46, 21, 55, 21, 4, 15);
     ScreenWriteText(" NEW TOUR");
-    ShowTourTable();
-    OpenWindow(41, 12, 56, 12, 7, 1);
-    PlaceEntryCursor();
+    ShowTourTable();  // ends with the rest of row 12 cleared and the cursor back in the entry field
 }
 
 /* --------------------------------------------------------- reading back */

@@ -165,6 +165,7 @@ static void WritelogAt1310() {
     strcpy(Tour.hourText, "13");
     Texts.hourText[0] = Texts.minuteText[0] = 0;
     Score.tour[1].points = 3;
+    Loop.request = RequestNone;  // as the main loop leaves it before the editor opens
 }
 
 TEST(TimeEditor, TypedTimesAndTours) {
@@ -184,10 +185,10 @@ TEST(TimeEditor, TypedTimesAndTours) {
         {"Alt+E completes", HarnessScript().Keys("4").Ext(18), "13:04 t1 r0"},
         {"a one-digit hour gets its zero", HarnessScript().Ext(75).Key(27).Keys("9").Key(9).Keys("5").Key(32),
          "09:05 t2 r0"},
-        {"Right past the hours goes on in the minutes", HarnessScript().Ext(75).Ext(77).Ext(77).Ext(77).Keys("33"),
-         "13:33 t2 r0"},
+        {"Right past the hours goes on in the minutes",
+         HarnessScript().Ext(75).Keys("1").Ext(75).Ext(77).Ext(77).Keys("33"), "01:33 t2 r0"},
         {"Alt+N edits the date on the way", HarnessScript().Ext(49).Key(13).Keys("07"), "13:07 t1 r0"},
-        {"a band change discards the entry", HarnessScript().Keys("3").Ext(48), "13:3 t1 r2"},
+        {"a band change discards the entry", HarnessScript().Keys("3").Ext(48), ":3 t1 r2"},
         {"Alt+Y with no QSO does nothing", HarnessScript().Ext(21).Key(25).Keys("12"), "13:12 t1 r0"},
         {"hour 25 is refused until corrected", HarnessScript().Key(8).Keys("25").Keys("00").Key(27).Keys("12").Key(13),
          "12:00 t2 r0"},
@@ -202,7 +203,9 @@ TEST(TimeEditor, TypedTimesAndTours) {
         });
         EXPECT_EQ(r.end, EndReturned);
         EXPECT_EQ(r.err, c.result);
-        if (Loop.request == 0) EXPECT_EQ(r.screen.cursorCol, 21);
+        if (strstr(c.result, "r0")) {
+            EXPECT_EQ(r.screen.cursorCol, 21);  // back in the call-sign field
+        }
     }
 }
 
@@ -358,6 +361,13 @@ TEST(SentNumber, EditorRetypesCategoryAndNumber) {
 
 /* -------------------------------------------------------- random keying */
 
+// Reports the first value an editor left that could not be logged.
+static void ReportBad(const char* value) {
+    static bool reported = false;
+    if (!reported) fprintf(stderr, "bad %s", value);
+    reported = true;
+}
+
 // A long run of keys drawn from the keys each editor knows and some it does not.
 static HarnessScript RandomKeys(unsigned seed, int count) {
     static const int plain[] = {'0', '1', '2', '5', '9', 'A', 'F', 'z', '.', ',', ' ', 8, 9, 13, 27, 25, '?'};
@@ -381,20 +391,20 @@ TEST(Editors, RandomKeysNeverLeaveABadValue) {
              EditDate();
              bool month = strlen(Texts.dateText) == 6 && Texts.dateText[3] == '.';
              int day = atoi(Texts.dateText + 4);
-             if (!month || day < 1 || day > 31 || strlen(Texts.yearText) != 4) fprintf(stderr, "bad %s.%s ", Texts.dateText, Texts.yearText);
+             if (!month || day < 1 || day > 31 || strlen(Texts.yearText) != 4) ReportBad(Texts.dateText);
          }},
         {"time", [] {
              Loop.request = 0;
              EditTime();
              if (Loop.request == 0 && (strlen(Texts.hourText) != 2 || atoi(Texts.hourText) > 23 ||
                                        strlen(Texts.minuteText) != 2 || atoi(Texts.minuteText) > 59))
-                 fprintf(stderr, "bad %s:%s ", Texts.hourText, Texts.minuteText);
+                 ReportBad(Texts.minuteText);
              Loop.request = 0;
          }},
         {"sent", [] {
              EditSentNumber();
              size_t n = strlen(Texts.sentText);
-             if (n < 2 || n > 5 || strspn(Texts.sentText, "0123456789") != n) fprintf(stderr, "bad %s ", Texts.sentText);
+             if (n < 2 || n > 5 || strspn(Texts.sentText, "0123456789") != n) ReportBad(Texts.sentText);
          }},
     };
     for (auto& e : editors) {

@@ -252,6 +252,29 @@ TEST_F(StoreLog, StartNewTourClearsTheFlagsAndAdvancesOnlyAScoringTour) {
     }
 }
 
+TEST(StoreTour, AnAnnouncedTourShowsTheMarkerAndTheTourTable) {
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        ResetCounters();
+        Score.tour[1] = {4, 7};
+        snprintf(Texts.hourText, sizeof Texts.hourText, "14");
+        snprintf(Entry.call, sizeof Entry.call, "QQ1");
+        Entry.active = FieldCall;
+        Entry.cursor = 4;
+        StartNewTour(true);
+        fprintf(stderr, "%d %s %d", Tour.current, Tour.hourText, Entry.newTourShown);
+    });
+    ASSERT_EQ(r.end, EndReturned);
+    EXPECT_EQ(r.err, "2 14 1");
+    EXPECT_EQ(r.screen.Text(46, 21, 10), " NEW TOUR ");
+    EXPECT_EQ(r.screen.Attr(46, 21), 0x4F);
+    EXPECT_EQ(r.screen.Text(42, 10, 12), " 1    4    7");
+    EXPECT_EQ(r.screen.Text(42, 11, 12), " 2    0    0");
+    EXPECT_EQ(r.screen.Attr(42, 11), 0x17);
+    EXPECT_EQ(r.screen.Attr(41, 12), 0x71);
+    EXPECT_EQ(r.screen.cursorCol, 24);  // back in the call-sign field
+    EXPECT_EQ(r.screen.cursorRow, 21);
+}
+
 TEST_F(StoreLog, OnlyQsoLinesAreReadBack) {
     const std::string qso = At("12:05", "QQ2XYZ");
     const struct {
