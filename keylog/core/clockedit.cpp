@@ -114,6 +114,41 @@ static void PadOneDigitDay(char* text) {
     if (text[at] != '0' && text[at + 1] == '.') InsertAt(text, DateLength, at + 1, '0');
 }
 
+// Handles a key of the date editor; true when the key accepts the text.
+static bool DateKey(int key, char* text, int* cursor) {
+    switch (key) {
+        case KeyEsc:
+        case KeyEnter:
+        case KeyAltN: return true;
+        case KeyAltX:
+            ResetScreen();
+            ProgramExit(0);
+        case KeyBackspace:
+            if (*cursor > 1) {
+                if (text[*cursor - 2] != '.') DeleteAt(text, *cursor - 1);
+                (*cursor)--;
+            }
+            return false;
+        case KeyDel:
+            if (text[*cursor - 1] != '.') DeleteAt(text, *cursor);
+            return false;
+        case ',':
+        case '.':
+            if (*cursor == 4 || *cursor == 7) *cursor = InsertAt(text, DateLength, *cursor, '.');
+            return false;
+        default: break;
+    }
+    bool dayOrYear = (*cursor >= 5 && *cursor <= 6) || (*cursor >= 8 && *cursor <= 11);
+    if (IsDigit(key)) {
+        if (dayOrYear) *cursor = InsertAt(text, DateLength, *cursor, (char)key);
+    } else if (key >= 'A' && key <= 'Z') {
+        if (*cursor <= 3) *cursor = InsertAt(text, DateLength, *cursor, (char)key);
+    } else {
+        *cursor = MoveCursor(key, text, *cursor);
+    }
+    return false;
+}
+
 // The date editor (writelog start-up, Alt+N): edits DateText and YearText as one text, FEB.27.2000.
 void EditDate() {
     char text[DateLength + 1];
@@ -126,31 +161,7 @@ void EditDate() {
         OpenWindow(68, 21, 80, 21, 4, 15);
         ScreenWriteText(text);
         ScreenGotoXY(cursor, 1);
-        int key = ReadEditKey();
-        bool accept = false;
-        if (key == KeyBackspace) {
-            if (cursor > 1) {
-                if (text[cursor - 2] != '.') DeleteAt(text, cursor - 1);
-                cursor--;
-            }
-        } else if (key == KeyEsc || key == KeyEnter || key == KeyAltN) {
-            accept = true;
-        } else if (key == ',' || key == '.') {
-            if (cursor == 4 || cursor == 7) cursor = InsertAt(text, DateLength, cursor, '.');
-        } else if (IsDigit(key)) {
-            if ((cursor >= 5 && cursor <= 6) || (cursor >= 8 && cursor <= 11))
-                cursor = InsertAt(text, DateLength, cursor, (char)key);
-        } else if (key >= 'A' && key <= 'Z') {
-            if (cursor <= 3) cursor = InsertAt(text, DateLength, cursor, (char)key);
-        } else if (key == KeyAltX) {
-            ResetScreen();
-            ProgramExit(0);
-        } else if (key == KeyDel) {
-            if (text[cursor - 1] != '.') DeleteAt(text, cursor);
-        } else {
-            cursor = MoveCursor(key, text, cursor);
-        }
-        if (!accept) continue;
+        if (!DateKey(ReadEditKey(), text, &cursor)) continue;
         PadOneDigitDay(text);
         int bad = BadDatePart(text);
         if (bad == 0) break;

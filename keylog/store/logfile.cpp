@@ -147,22 +147,19 @@ static bool NumberOf(const char* text, int len, int* value) {
     return true;
 }
 
-// The field at the front of line, cut at its first space and at cap characters, padded with spaces to width.
-static void FrontField(const char* line, int cap, int width, char* out) {
-    char field[16];
-    int n = (int)strcspn(line, " ");
-    if (n > cap) n = cap;
-    memcpy(field, line, (size_t)n);
-    field[n] = 0;
-    PadText(field, width, out);
-}
-
 // Copies text cut before its first space and at cap characters.
 static void CopyWord(const char* text, int cap, char* out) {
     int n = (int)strcspn(text, " ");
     if (n > cap) n = cap;
     memcpy(out, text, (size_t)n);
     out[n] = 0;
+}
+
+// The field at the front of line, cut at its first space and at cap characters, padded with spaces to width.
+static void FrontField(const char* line, int cap, int width, char* out) {
+    char field[16];
+    CopyWord(line, cap, field);
+    PadText(field, width, out);
 }
 
 // Starts a tour when the time read back passes into another hour or another quarter.
@@ -311,24 +308,23 @@ void RecoverLog() {
 // Scores QSO index of the table again on band and writes its line, with the QSO's own mode, to the new log.
 void ReplayEntry(int index, int band) {
     QsoBlock* b = QsoTable.entries[index];
-    char call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
-    snprintf(call, sizeof call, "%.12s", b->text + 19);
-    PadText(call, 12, call);
-    snprintf(rcvd, sizeof rcvd, "%.5s", b->text + 38);
-    PadText(rcvd, 5, rcvd);
-    snprintf(date, sizeof date, "%.6s", b->text);
+    char e[55], call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
+    PadText(b->text, 54, e);  // every column is there, however the entry was edited
+    snprintf(call, sizeof call, "%.12s", e + 19);
+    snprintf(rcvd, sizeof rcvd, "%.5s", e + 38);
+    snprintf(date, sizeof date, "%.6s", e);
     Entry.dupe = false;
     MakeBandChangeText(band, bandChange);
     CountQso(band);
     ScoreQso(call, rcvd, band, points);
     char hour[3], minute[3], line[65];
-    snprintf(hour, sizeof hour, "%.2s", b->text + 13);
-    snprintf(minute, sizeof minute, "%.2s", b->text + 16);
+    snprintf(hour, sizeof hour, "%.2s", e + 13);
+    snprintf(minute, sizeof minute, "%.2s", e + 16);
     QsoFields q = {date, Texts.yearText, band, bandChange, BlockMode(b), hour, minute, call,
                    Texts.sentText, rcvd, points};
     MakeLogLine(q, line);
-    memcpy(line + 26, b->text + 13, 5);  // the time as the entry holds it
-    snprintf(b->text + 44, sizeof b->text - 44, "%s", points);
+    memcpy(line + 26, e + 13, 5);  // the time as the entry holds it
+    snprintf(b->text, sizeof b->text, "%.44s%s", e, points);
     LogWrite(line);
 }
 
@@ -346,7 +342,8 @@ bool RewriteLog(int* hour, int* minute) {
     WriteLogHeader();
     int lastHour = -1, lastMinute = -1;
     for (int i = 1; i <= QsoTable.count; i++) {
-        const char* e = QsoTable.entries[i]->text;
+        char e[55];
+        PadText(QsoTable.entries[i]->text, 54, e);
         char bandText[4];
         snprintf(bandText, sizeof bandText, "%.3s", e + 9);
         int band = BandOfText(bandText), hh = 0, mm = 0;
@@ -367,7 +364,8 @@ bool RewriteLog(int* hour, int* minute) {
     CommitLog();
     Station.lastCall[0] = Station.lastSent[0] = 0;
     if (QsoTable.count > 0) {
-        const char* e = QsoTable.entries[QsoTable.count]->text;
+        char e[55];
+        PadText(QsoTable.entries[QsoTable.count]->text, 54, e);
         CopyWord(e + 19, 12, Station.lastCall);
         CopyWord(e + 32, 5, Station.lastSent);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keylog/core/clock.h"
+#include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "platform/clock.h"
@@ -153,6 +154,41 @@ TEST(Clock, MinutesSkippedWhileTheKeyboardWasHeldAreEmptied) {
         }, o);
         EXPECT_EQ(r.screen.Text(16, 2, 4), c.rate);
     }
+}
+
+TEST(Clock, TourClockSetBackByADeletionKeepsTheRunningMinute) {
+    // Deleting the last QSO sets the tour clock to that QSO's time: the next refresh shows the minute again
+    // but does not step the rate meter, so the QSOs of the running minute stay counted.
+    HarnessOptions o;
+    o.start = {2026, 12, 23, 12, 5, 10};
+    auto r = HarnessRun(HarnessScript().Idle(5000), [] {
+        KeylogOperatingScreen(1);
+        Tour.lastHour = 12;
+        Tour.lastMinute = 5;
+        RefreshClock();
+        Rate.counters[Rate.slot] = 3;
+        Tour.lastMinute = 2;
+        ClockWait(1000);
+        RefreshClock();
+        fprintf(stderr, "%d %d %d", Rate.slot, Rate.counters[6], Tour.lastMinute);
+    }, o);
+    EXPECT_EQ(r.err, "6 3 5");
+    EXPECT_EQ(r.screen.Text(12, 21, 8), "12:05:11");
+    EXPECT_EQ(r.screen.Text(46, 21, 9), "         ");
+}
+
+TEST(Clock, DoesNotRunInWritelog) {
+    auto r = HarnessRun(HarnessScript(), [] {
+        KeylogOperatingScreen(3);
+        Tour.lastHour = 13;
+        Tour.lastMinute = 0;
+        DrawOperatingScreen();
+        RefreshClock();
+        fprintf(stderr, "'%s' %ld", Texts.minuteText, Rate.lastStamp);
+    });
+    EXPECT_EQ(r.err, "'' -1");
+    EXPECT_EQ(r.screen.Text(12, 21, 6), "13:00 ");
+    EXPECT_EQ(r.screen.Text(2, 2, 20), std::string(20, ' '));
 }
 
 /* ------------------------------------------------------------ time editor */

@@ -168,6 +168,20 @@ TEST_F(StoreLog, AnUndatedLineKeepsTheDateAboveAndSkipsItsFirstField) {
     EXPECT_EQ(lines[3].substr(0, 11), "JAN.02.2027");  // the year as it stood, not the current one
 }
 
+TEST_F(StoreLog, AnUndatedFirstLineIsWrittenSoThatItReadsBackTheSame) {
+    // With no dated line above there is no date to keep: the line gets a "." in its place, which the next
+    // reading skips as the date field again instead of taking the band for it.
+    ParseLogLine("25.01.2026 7 CW 12:06 QQ2BBB 1002 1005 1");
+    std::vector<std::string> lines = Written();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], Line(".", "7", "", "CW", "12:06", "QQ2BBB", "1002", "1005", "1"));
+    Fresh();
+    ParseLogLine(lines[0].c_str());
+    ASSERT_EQ(QsoTable.count, 1);
+    EXPECT_EQ(Station.band, 3);
+    EXPECT_EQ(Written()[0], lines[0]);
+}
+
 TEST_F(StoreLog, BandFieldsByTheirAliases) {
     const struct {
         const char* field;
