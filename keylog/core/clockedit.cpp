@@ -333,14 +333,12 @@ void EditTime() {
 
 /* ------------------------------------------------------------- sent number */
 
-// Alt+Ins: retypes the category digit and the sent number together; the first digit typed starts
-// the text afresh, the editing keys change the shown one.
+// Alt+Ins: retypes the category digit and the sent number together, starting after the shown text.
 void EditSentNumber() {
     char copy[SentCapacity + 1];
     snprintf(copy, sizeof copy, "%s", Texts.sentText);
     for (int i = (int)strlen(copy) - 1; i >= 0 && copy[i] == ' '; i--) copy[i] = 0;
     int cursor = (int)strlen(copy) + 1;
-    bool fresh = true;
     for (;;) {
         cursor = ClampCursor(copy, cursor);
         OpenWindow(34, 21, 39, 21, 7, 4);
@@ -349,10 +347,6 @@ void EditSentNumber() {
         int key = ReadEditKey();
         bool accept = false;
         if (IsDigit(key)) {
-            if (fresh) {
-                copy[0] = 0;
-                cursor = 1;
-            }
             if (cursor <= SentCapacity) cursor = InsertAt(copy, SentCapacity, cursor, (char)key);
         } else if (key == KeyBackspace) {
             if (cursor > 1) DeleteAt(copy, --cursor);
@@ -363,7 +357,6 @@ void EditSentNumber() {
         } else {
             cursor = MoveCursor(key, copy, cursor);
         }
-        fresh = false;
         if (accept && strlen(copy) >= 2) break;
     }
     Station.category = copy[0];

@@ -372,11 +372,13 @@ TEST(SentNumber, EditorRetypesCategoryAndNumber) {
         HarnessScript keys;
         const char* result;  // category, sent text, number
     } cases[] = {
-        {"typed afresh", HarnessScript().Keys("25").Key(13), "2 2005 5"},
+        {"typed after the shown text", HarnessScript().Keys("25").Key(13), "1 1072 72"},
+        {"retyped after erasing", HarnessScript().Key(8).Key(8).Key(8).Key(8).Keys("25").Key(13), "2 2005 5"},
         {"Esc keeps it", HarnessScript().Key(27), "1 1007 7"},
         {"an edit of the shown text", HarnessScript().Ext(71).Keys("3").Ext(82), "3 31007 1007"},
         {"too short is not taken", HarnessScript().Key(8).Key(8).Key(8).Key(13).Keys("5").Ext(162), "1 1005 5"},
-        {"at most five digits", HarnessScript().Keys("123456").Key(13), "1 12345 2345"},
+        {"at most five digits", HarnessScript().Key(8).Key(8).Key(8).Key(8).Keys("123456").Key(13),
+         "1 12345 2345"},
         {"Del and Right stay in the text", HarnessScript().Ext(77).Ext(83).Keys("9").Ext(71).Ext(83).Key(13),
          "0 0079 79"},
     };
