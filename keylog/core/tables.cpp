@@ -10,7 +10,7 @@ const char* const BandFileText[BandCount + 1] = {"", "1_8", "3_5", "7", "14", "2
 const char* const ModeText[5] = {"", "CW", "SB", "CW", "SB"};
 
 uint8_t PointsTable[10] = {0, 1, 2, 3, 4, 0, 0, 0, 0, 0};
-QsoTexts Texts = {"", "2000", "", "", ""};
+QsoTexts Texts = {"", "2000", "", "", "1000"};
 BandChangeState BandChange = {-1, 1};
 QsoTableState QsoTable = {{}, 0, QsoTableSlots, 0};
 ScoreState Score;

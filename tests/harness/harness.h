@@ -72,7 +72,8 @@ struct HarnessResult {
     bool Exists(const std::string& name) const;
 };
 
-// Runs body in a child process with the script; the child's globals start fresh.
+// Runs body in a child process with the script. The child starts from the test process's globals
+// (a fork): tests that change globals in-process must put them back.
 HarnessResult HarnessRun(const HarnessScript& script, const std::function<void()>& body,
                          const HarnessOptions& options = {});
 // A fresh empty temporary directory (removed at the end of the test binary).

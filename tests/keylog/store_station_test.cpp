@@ -47,7 +47,7 @@ TEST(StoreStation, SettingsLinesAndTheirDefaults) {
         bool missing;
         std::string state;
     } cases[] = {
-        {"missing", "", true, plain("", "")},
+        {"missing: the built-in sent text stays", "", true, plain("1000", "")},
         {"empty", "", false, plain("1001", "1001")},
         {"complete", "QQ2XYZ\r\n311\r\n1045\r\n15\r\n6\r\n", false,
          "own 'QQ2XYZ' band 3 mode 1 operating 0 category 1 sent '1045' last '1045' serial 1 speed 15 port 6"},
@@ -90,7 +90,7 @@ TEST(StoreStation, SettingsLinesAndTheirDefaults) {
         LoadSettings();
         PrintStation();
     }, o);
-    EXPECT_EQ(r.err, plain("", ""));
+    EXPECT_EQ(r.err, plain("1000", ""));
 }
 
 /* ------------------------------------------------------- whole set-up */
