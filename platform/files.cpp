@@ -96,6 +96,23 @@ bool FileCreateAtomic(TextFile* f, const char* name) {
     return FileResult(f->fd >= 0);
 }
 
+// Hands the bytes an atomic rewrite holds back to the system; false on a failed or short write.
+static bool FileFlush(TextFile* f) {
+    int done = 0;
+    while (done < f->bufLen) {
+        ssize_t n = write(f->fd, f->buf + done, (size_t)(f->bufLen - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            f->bufLen = 0;
+            return false;
+        }
+        done += (int)n;
+    }
+    f->bufLen = 0;
+    return true;
+}
+
 // Finishes an atomic rewrite: the target is replaced only by a complete, synced file.
 bool FileCommit(TextFile* f) {
     if (f->fd < 0 || !f->temp[0]) {
@@ -103,6 +120,12 @@ bool FileCommit(TextFile* f) {
         return FileResult(false);
     }
     FileCountOp();
+    if (!FileFlush(f)) {
+        int err = errno;
+        FileAbandon(f);
+        errno = err;
+        return FileResult(false);
+    }
     bool ok = fsync(f->fd) == 0;
     int err = errno;
     ok = (close(f->fd) == 0) && ok;
@@ -122,6 +145,7 @@ bool FileCommit(TextFile* f) {
 
 // Gives up an atomic rewrite.
 void FileAbandon(TextFile* f) {
+    f->bufLen = 0;
     if (f->fd >= 0) close(f->fd);
     f->fd = -1;
     if (f->temp[0]) unlink(f->temp);
@@ -193,6 +217,18 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         return FileResult(false);
     }
     if (FileFaults.writesBeforeFailure > 0) FileFaults.writesBeforeFailure--;
+    // An atomic rewrite is invisible until its commit, so its lines can gather in the buffer.
+    if (f->temp[0]) {
+        if (f->bufLen + len > (int)sizeof f->buf && !FileFlush(f)) return FileResult(false);
+        if (len > (int)sizeof f->buf) {
+            ssize_t n = write(f->fd, data, (size_t)len);
+            if (n >= 0 && n != len) errno = ENOSPC;
+            return FileResult(n == len);
+        }
+        memcpy(f->buf + f->bufLen, data, (size_t)len);
+        f->bufLen += len;
+        return FileResult(true);
+    }
     ssize_t n;
     do n = write(f->fd, data, (size_t)len);
     while (n < 0 && errno == EINTR);
@@ -214,6 +250,7 @@ bool FileWriteLine(TextFile* f, const char* text) {
 // Forces the written bytes to disk.
 bool FileSync(TextFile* f) {
     FileCountOp();
+    if (f->fd >= 0 && f->temp[0] && !FileFlush(f)) return FileResult(false);
     return FileResult(f->fd >= 0 && fsync(f->fd) == 0);
 }
 

@@ -17,7 +17,7 @@ struct TextFile {
     int fd;                       // -1 when closed
     char name[FileNameMax + 1];   // the name the caller gave
     char temp[FileNameMax + 16];  // the temporary file of an atomic rewrite, or ""
-    uint8_t buf[4096];            // read-ahead for FileReadLine
+    uint8_t buf[4096];            // read-ahead for FileReadLine, or the bytes an atomic rewrite holds back
     int bufLen, bufPos;           // bytes in buf and the next one to read
     bool eof;                     // no more bytes after buf
 };

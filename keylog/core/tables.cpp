@@ -105,23 +105,68 @@ void MakeYearText(int year, char out[5]) {
 
 /* ---------------------------------------------------------------- layouts */
 
+// Appends at most width characters of text to the line at *at (a shorter text stays shorter).
+static void Put(char* line, int* at, const char* text, int width) {
+    int n = (int)strnlen(text, (size_t)width);
+    memcpy(line + *at, text, (size_t)n);
+    *at += n;
+}
+
+// Appends text padded with spaces (and cut) to exactly width characters.
+static void PutPadded(char* line, int* at, const char* text, int width) {
+    int n = (int)strnlen(text, (size_t)width);
+    memcpy(line + *at, text, (size_t)n);
+    memset(line + *at + n, ' ', (size_t)(width - n));
+    *at += width;
+}
+
 // The LogEntry: date, band change, band, time, call, sent, received, points.
 void MakeLogEntry(const QsoFields& q, char out[55]) {
-    char call[13], sent[6];
-    PadText(q.call, 12, call);
-    PadText(q.sentText, 5, sent);
-    snprintf(out, 55, "%.6s%.2s %.3s %.2s:%.2s %s %s %.5s %.2s", q.dateText, q.bandChangeText, BandText[q.band],
-             q.hourText, q.minuteText, call, sent, q.rcvdText, q.pointsText);
+    int at = 0;
+    Put(out, &at, q.dateText, 6);
+    Put(out, &at, q.bandChangeText, 2);
+    Put(out, &at, " ", 1);
+    Put(out, &at, BandText[q.band], 3);
+    Put(out, &at, " ", 1);
+    Put(out, &at, q.hourText, 2);
+    Put(out, &at, ":", 1);
+    Put(out, &at, q.minuteText, 2);
+    Put(out, &at, " ", 1);
+    PutPadded(out, &at, q.call, 12);
+    Put(out, &at, " ", 1);
+    PutPadded(out, &at, q.sentText, 5);
+    Put(out, &at, " ", 1);
+    Put(out, &at, q.rcvdText, 5);
+    Put(out, &at, " ", 1);
+    Put(out, &at, q.pointsText, 2);
+    out[at] = 0;
 }
 
 // The log line: date.year, band, band change, mode, time, call, sent, received, points.
 void MakeLogLine(const QsoFields& q, char out[65]) {
-    char call[13], sent[6];
-    PadText(q.call, 12, call);
-    PadText(q.sentText, 5, sent);
-    snprintf(out, 65, "%.6s.%.4s  %.3s  %.2s  %.2s  %.2s:%.2s  %s %s  %.5s    %.2s", q.dateText, q.yearText,
-             BandText[q.band], q.bandChangeText, ModeText[q.mode], q.hourText, q.minuteText, call, sent,
-             q.rcvdText, q.pointsText);
+    int at = 0;
+    Put(out, &at, q.dateText, 6);
+    Put(out, &at, ".", 1);
+    Put(out, &at, q.yearText, 4);
+    Put(out, &at, "  ", 2);
+    Put(out, &at, BandText[q.band], 3);
+    Put(out, &at, "  ", 2);
+    Put(out, &at, q.bandChangeText, 2);
+    Put(out, &at, "  ", 2);
+    Put(out, &at, ModeText[q.mode], 2);
+    Put(out, &at, "  ", 2);
+    Put(out, &at, q.hourText, 2);
+    Put(out, &at, ":", 1);
+    Put(out, &at, q.minuteText, 2);
+    Put(out, &at, "  ", 2);
+    PutPadded(out, &at, q.call, 12);
+    Put(out, &at, " ", 1);
+    PutPadded(out, &at, q.sentText, 5);
+    Put(out, &at, "  ", 2);
+    Put(out, &at, q.rcvdText, 5);
+    Put(out, &at, "    ", 4);
+    Put(out, &at, q.pointsText, 2);
+    out[at] = 0;
 }
 
 /* ------------------------------------------------------------ the QSO log */
