@@ -3,9 +3,9 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux
+PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev
 
-.PHONY: all deps build run run-qralog test test-sanitize bench clean
+.PHONY: all deps build run run-qralog test test-sanitize fuzz bench clean
 
 all: build
 
@@ -41,10 +41,18 @@ test-sanitize: deps
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j$(JOBS)
 
+# The file readers under libFuzzer (clang), FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZ=ON \
+	  -DSANITIZE=ON -DBUILD_TESTING=OFF -DFUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && ctest --output-on-failure -j$(JOBS)
+
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j$(JOBS)
 	for b in $(BUILD)-bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
