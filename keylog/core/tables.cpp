@@ -105,68 +105,83 @@ void MakeYearText(int year, char out[5]) {
 
 /* ---------------------------------------------------------------- layouts */
 
-// Appends at most width characters of text to the line at *at (a shorter text stays shorter).
-static void Put(char* line, int* at, const char* text, int width) {
-    int n = (int)strnlen(text, (size_t)width);
-    memcpy(line + *at, text, (size_t)n);
-    *at += n;
-}
+// What a column of a layout holds.
+enum LayoutPart { PartText, PartDate, PartYear, PartBand, PartBandChange, PartMode, PartHour, PartMinute,
+                  PartCall, PartSent, PartRcvd, PartPoints };
 
-// Appends text padded with spaces (and cut) to exactly width characters.
-static void PutPadded(char* line, int* at, const char* text, int width) {
-    int n = (int)strnlen(text, (size_t)width);
-    memcpy(line + *at, text, (size_t)n);
-    memset(line + *at + n, ' ', (size_t)(width - n));
-    *at += width;
-}
+// One column of a layout: a field of the QSO (or a fixed text) in a width; padded fields always fill it.
+struct LayoutColumn {
+    LayoutPart part;
+    int width;
+    bool padded;
+    const char* text;  // for PartText
+};
 
 // The LogEntry: date, band change, band, time, call, sent, received, points.
-void MakeLogEntry(const QsoFields& q, char out[55]) {
+static const LayoutColumn EntryLayout[] = {
+    {PartDate, 6, false, nullptr},   {PartBandChange, 2, false, nullptr}, {PartText, 1, false, " "},
+    {PartBand, 3, false, nullptr},   {PartText, 1, false, " "},           {PartHour, 2, false, nullptr},
+    {PartText, 1, false, ":"},       {PartMinute, 2, false, nullptr},     {PartText, 1, false, " "},
+    {PartCall, 12, true, nullptr},   {PartText, 1, false, " "},           {PartSent, 5, true, nullptr},
+    {PartText, 1, false, " "},       {PartRcvd, 5, false, nullptr},       {PartText, 1, false, " "},
+    {PartPoints, 2, false, nullptr},
+};
+
+// The log line: date.year, band, band change, mode, time, call, sent, received, points.
+static const LayoutColumn LineLayout[] = {
+    {PartDate, 6, false, nullptr},   {PartText, 1, false, "."},           {PartYear, 4, false, nullptr},
+    {PartText, 2, false, "  "},      {PartBand, 3, false, nullptr},       {PartText, 2, false, "  "},
+    {PartBandChange, 2, false, nullptr}, {PartText, 2, false, "  "},      {PartMode, 2, false, nullptr},
+    {PartText, 2, false, "  "},      {PartHour, 2, false, nullptr},       {PartText, 1, false, ":"},
+    {PartMinute, 2, false, nullptr}, {PartText, 2, false, "  "},          {PartCall, 12, true, nullptr},
+    {PartText, 1, false, " "},       {PartSent, 5, true, nullptr},        {PartText, 2, false, "  "},
+    {PartRcvd, 5, false, nullptr},   {PartText, 4, false, "    "},        {PartPoints, 2, false, nullptr},
+};
+
+// The text a layout column takes from the QSO.
+static const char* PartOf(const QsoFields& q, const LayoutColumn& c) {
+    switch (c.part) {
+        case PartText: return c.text;
+        case PartDate: return q.dateText;
+        case PartYear: return q.yearText;
+        case PartBand: return BandText[q.band];
+        case PartBandChange: return q.bandChangeText;
+        case PartMode: return ModeText[q.mode];
+        case PartHour: return q.hourText;
+        case PartMinute: return q.minuteText;
+        case PartCall: return q.call;
+        case PartSent: return q.sentText;
+        case PartRcvd: return q.rcvdText;
+        case PartPoints: return q.pointsText;
+    }
+    return "";
+}
+
+// Lays the QSO out column by column: each field cut to its width, padded ones filled with spaces.
+static void MakeLayout(const QsoFields& q, const LayoutColumn* layout, int columns, char* out) {
     int at = 0;
-    Put(out, &at, q.dateText, 6);
-    Put(out, &at, q.bandChangeText, 2);
-    Put(out, &at, " ", 1);
-    Put(out, &at, BandText[q.band], 3);
-    Put(out, &at, " ", 1);
-    Put(out, &at, q.hourText, 2);
-    Put(out, &at, ":", 1);
-    Put(out, &at, q.minuteText, 2);
-    Put(out, &at, " ", 1);
-    PutPadded(out, &at, q.call, 12);
-    Put(out, &at, " ", 1);
-    PutPadded(out, &at, q.sentText, 5);
-    Put(out, &at, " ", 1);
-    Put(out, &at, q.rcvdText, 5);
-    Put(out, &at, " ", 1);
-    Put(out, &at, q.pointsText, 2);
+    for (int i = 0; i < columns; i++) {
+        const LayoutColumn& c = layout[i];
+        const char* text = PartOf(q, c);
+        int n = (int)strnlen(text, (size_t)c.width);
+        memcpy(out + at, text, (size_t)n);
+        at += n;
+        if (c.padded) {
+            memset(out + at, ' ', (size_t)(c.width - n));
+            at += c.width - n;
+        }
+    }
     out[at] = 0;
 }
 
-// The log line: date.year, band, band change, mode, time, call, sent, received, points.
+// Builds the LogEntry text (45 or 46 characters).
+void MakeLogEntry(const QsoFields& q, char out[55]) {
+    MakeLayout(q, EntryLayout, (int)(sizeof EntryLayout / sizeof EntryLayout[0]), out);
+}
+
+// Builds the log line (63 or 64 characters).
 void MakeLogLine(const QsoFields& q, char out[65]) {
-    int at = 0;
-    Put(out, &at, q.dateText, 6);
-    Put(out, &at, ".", 1);
-    Put(out, &at, q.yearText, 4);
-    Put(out, &at, "  ", 2);
-    Put(out, &at, BandText[q.band], 3);
-    Put(out, &at, "  ", 2);
-    Put(out, &at, q.bandChangeText, 2);
-    Put(out, &at, "  ", 2);
-    Put(out, &at, ModeText[q.mode], 2);
-    Put(out, &at, "  ", 2);
-    Put(out, &at, q.hourText, 2);
-    Put(out, &at, ":", 1);
-    Put(out, &at, q.minuteText, 2);
-    Put(out, &at, "  ", 2);
-    PutPadded(out, &at, q.call, 12);
-    Put(out, &at, " ", 1);
-    PutPadded(out, &at, q.sentText, 5);
-    Put(out, &at, "  ", 2);
-    Put(out, &at, q.rcvdText, 5);
-    Put(out, &at, "    ", 4);
-    Put(out, &at, q.pointsText, 2);
-    out[at] = 0;
+    MakeLayout(q, LineLayout, (int)(sizeof LineLayout / sizeof LineLayout[0]), out);
 }
 
 /* ------------------------------------------------------------ the QSO log */
