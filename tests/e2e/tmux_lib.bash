@@ -1,0 +1,70 @@
+# Shared by the real-terminal tests: a private tmux server, a pane that runs one of the
+# programs between two snapshots of the terminal settings, and waits on what the pane shows.
+# A script sets NAME and PROGRAM_NAME, then sources this with the build directory as $1.
+
+BUILD=${1:?usage: $0 BUILD_DIR}
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux missing"; exit 0; }
+PROG="$(cd "$BUILD" && pwd)/${PROGRAM_NAME:-keylog}"
+[ -x "$PROG" ] || { echo "FAIL: $PROG is not built"; exit 1; }
+
+SOCKET="${NAME:-e2e}_$$"
+WORK=$(mktemp -d)
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Fails when the pane's shell has ended (the pane stays, dead, for this check).
+check_alive() {
+    if [ "$(tm display-message -p -t main '#{pane_dead}' 2>/dev/null)" != 0 ]; then
+        echo "FAIL: the shell around the program ended ($1); status: $(tm display-message -p -t main '#{pane_dead_status} #{pane_dead_signal}' 2>/dev/null)"
+        exit 1
+    fi
+}
+
+# Waits up to 10 s for the pane to show a text.
+wait_for() {
+    for _ in $(seq 100); do
+        tm capture-pane -p -t main | grep -qF -- "$1" && return 0
+        check_alive "waiting for \"$1\""
+        sleep 0.1
+    done
+    echo "FAIL: \"$1\" did not appear; the pane shows:"
+    tm capture-pane -p -t main
+    exit 1
+}
+
+# Fails when the pane shows a text.
+refute() {
+    if tm capture-pane -p -t main | grep -qF -- "$1"; then
+        echo "FAIL: \"$1\" is shown; $2"
+        tm capture-pane -p -t main
+        exit 1
+    fi
+}
+
+# Starts the program in a pane of width x height; the pane stays open after it ends.
+start_program() {
+    cat >"$WORK/run.sh" <<SCRIPT
+cd "$WORK"
+stty -g >before
+"$PROG"
+code=\$?
+stty -g >after
+echo "EXITED \$code"
+exec sleep 600
+SCRIPT
+    tm new-session -d -s main -x "$1" -y "$2" "LANG=C.UTF-8 sh $WORK/run.sh" || { echo "FAIL: tmux did not start"; exit 1; }
+    tm set-option -g default-terminal tmux-256color >/dev/null
+    tm set-option -g remain-on-exit on >/dev/null
+}
+
+# Checks that the program left the terminal as it found it.
+expect_restored() {
+    cmp -s "$WORK/before" "$WORK/after" || { echo "FAIL: terminal settings not restored"; exit 1; }
+    [ "$(tm display-message -p -t main '#{alternate_on}')" = 0 ] || { echo "FAIL: still on the alternate screen"; exit 1; }
+    [ "$(tm display-message -p -t main '#{cursor_flag}')" = 1 ] || { echo "FAIL: cursor left hidden"; exit 1; }
+}
