@@ -1,5 +1,293 @@
-// The log editor.
+// The log editor: six QSOs at a time in the last-QSOs window, one of them as an editable line.
+// Changes go into the QSO table as rows are left; the log file, the totals, the worked table
+// and the tours are rebuilt from the table once, when the editor closes.
+//
+// The selection always stays on a kept QSO and the view never shows a row past the last one,
+// also after deletions, so a deletion can only ever remove the QSO the operator sees.
 #include "keylog/store/editor.h"
 
-// Alt+E: the log editor is not there yet, so the log stays as it is.
-void EditLog() {}
+#include <stdio.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "keylog/core/clock.h"
+#include "keylog/core/opscreen.h"
+#include "keylog/core/state.h"
+#include "keylog/core/tables.h"
+#include "keylog/store/lists.h"
+#include "keylog/store/logfile.h"
+#include "platform/screen.h"
+
+LogEditorState LogEditor;
+
+enum { EditorBlack = 0, EditorBlue = 1, EditorRed = 4, EditorLightGrey = 7, EditorWhite = 15, FirstViewRow = 15 };
+
+/* -------------------------------------------------------------- bounds */
+
+// A value kept within low..high.
+static int Within(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Keeps the selection on a kept QSO, the view without rows past the last QSO and the cursor in the line.
+// With fewer than six QSOs they fill the view from its bottom row; otherwise the first row holds QSO 1 or later.
+void EditorClamp() {
+    int count = QsoTable.count;
+    if (count < 1) {
+        LogEditor.done = true;
+        return;
+    }
+    int selected = Within(LogEditor.top + LogEditor.row, 1, count);
+    int lowest = count < EditViewRows ? count - 5 : 1;
+    if (lowest < selected - 5) lowest = selected - 5;
+    int highest = count - 5 < selected ? count - 5 : selected;
+    LogEditor.top = Within(LogEditor.top, lowest, highest);
+    LogEditor.row = selected - LogEditor.top;
+    int end = (int)strlen(LogEditor.line) + 1;
+    LogEditor.cursor = Within(LogEditor.cursor, 1, end < EditCursorMax ? end : EditCursorMax);
+}
+
+/* ---------------------------------------------------------------- view */
+
+// Writes count characters of text from column from (1-based), fewer where the text ends.
+static void WritePart(const char* text, int from, int count) {
+    int len = (int)strlen(text);
+    if (from > len) return;
+    if (from - 1 + count > len) count = len - from + 1;
+    ScreenWrite(text + from - 1, count);
+}
+
+// The six view rows, QSOs top to top + 5, black on light grey; rows without a QSO stay empty.
+static void DrawView() {
+    ScreenWindow(5, FirstViewRow, 55, FirstViewRow + 5);
+    ScreenTextBackground(EditorLightGrey);
+    ScreenTextColor(EditorBlack);
+    ScreenClear();
+    for (int r = 0; r < EditViewRows; r++) {
+        int i = LogEditor.top + r;
+        if (i >= 1 && i <= QsoTable.count) {
+            const char* entry = QsoTable.entries[i]->text;
+            WritePart(entry, 7, 12);
+            ScreenWriteText("   ");
+            WritePart(entry, 19, 28);
+        }
+        if (r < EditViewRows - 1) ScreenNewLine();
+    }
+    LogEditor.drawnTop = LogEditor.top;
+    LogEditor.redraw = false;
+}
+
+// Loads the selected QSO into the edit line: band, time, call, sent and received in their places.
+static void LoadRow() {
+    int k = LogEditor.top + LogEditor.row;
+    char e[55];
+    PadText(QsoTable.entries[k]->text, 54, e);
+    snprintf(LogEditor.line, sizeof LogEditor.line, "%.3s %.5s    %.12s %.5s %.5s", e + 9, e + 13, e + 19, e + 32,
+             e + 38);
+    LogEditor.loaded = k;
+    LogEditor.loadedRow = LogEditor.row;
+    LogEditor.rowEdited = false;
+    LogEditor.movedUp = false;
+    EditorClamp();
+}
+
+// Draws the edit line over its view row (from column 8, where the band stands) with the cursor in it.
+static void DrawEditLine() {
+    int row = FirstViewRow + LogEditor.row;
+    ScreenWindow(8, row, 45, row);
+    ScreenTextBackground(EditorLightGrey);
+    ScreenTextColor(EditorBlack);
+    ScreenClear();
+    int len = (int)strlen(LogEditor.line);
+    ScreenWrite(LogEditor.line, len < EditLineShown ? len : EditLineShown);
+    ScreenGotoXY(LogEditor.cursor, 1);
+}
+
+/* ------------------------------------------------------------ applying */
+
+// Normalises an edited received exchange (5 characters, padded) by the place of its first space.
+static void NormaliseEditedRcvd(char rcvd[6]) {
+    const char* space = strchr(rcvd, ' ');
+    int p = space ? (int)(space - rcvd) + 1 : 0;
+    char c = rcvd[0], d = rcvd[1], e = rcvd[2];
+    char out[6];
+    if (p == 1) snprintf(out, sizeof out, "?    ");
+    else if (p == 2 && c >= '0' && c <= '9') snprintf(out, sizeof out, "100%c ", c);
+    else if (p == 3) snprintf(out, sizeof out, "%c00%c ", c, d);
+    else if (p == 4) snprintf(out, sizeof out, "%c0%c%c ", c, d, e);
+    else return;
+    memcpy(rcvd, out, 6);
+}
+
+// Removes QSO k: the later QSOs move down one place and the last block is freed.
+static void DeleteQso(int k) {
+    if (k < 1 || k > QsoTable.count) return;
+    if (k == QsoTable.count) LogEditor.lastDeleted = true;
+    for (int i = k; i < QsoTable.count; i++) *QsoTable.entries[i] = *QsoTable.entries[i + 1];
+    QsoTableDropLast();
+    // The QSOs below keep their rows; the selection follows the key that left the row.
+    LogEditor.top--;
+    if (LogEditor.movedUp) LogEditor.row++;
+    if (LogEditor.top + LogEditor.row < 1) LogEditor.top = 1 - LogEditor.row;
+    LogEditor.redraw = true;
+    EditorClamp();
+}
+
+// The fields of an edited row, each padded with spaces to its width.
+struct EditedRow {
+    char band[4], time[6], call[13], sent[6], rcvd[6];
+};
+
+// Takes the next field off the edit line, padded with spaces and cut to width.
+static void TakeField(char* line, int width, char* out) {
+    char field[NextFieldCapacity + 1];
+    NextField(line, field);
+    PadText(field, width, out);
+}
+
+// Splits the edit line into its five fields; the received exchange is normalised.
+static void SplitRow(EditedRow* r) {
+    char line[EditLineCapacity + 1];
+    snprintf(line, sizeof line, "%s%40s", LogEditor.line, "");
+    TakeField(line, 3, r->band);
+    TakeField(line, 5, r->time);
+    TakeField(line, 12, r->call);
+    TakeField(line, 5, r->sent);
+    TakeField(line, 5, r->rcvd);
+    NormaliseEditedRcvd(r->rcvd);
+}
+
+// True when a row's call deletes its QSO: empty, or beginning with a character before "1".
+static bool DeletesQso(const EditedRow& r) { return r.call[0] < '1'; }
+
+// The field (2 time, 3 call, 4 sent, 5 received) that would keep the next start from reading the
+// QSO's log line back, or 0. The reader takes a line only when it has a ":" after column 10 and no
+// "SCORE", and finds the fields by spaces, so the time needs its ":" and the sent exchange is needed.
+static int UnreadableField(const EditedRow& r) {
+    if (DeletesQso(r)) return 0;
+    if (!strchr(r.time, ':') || strstr(r.time, "SCORE")) return 2;
+    if (strstr(r.call, "SCORE")) return 3;
+    if (r.sent[0] == ' ' || strstr(r.sent, "SCORE")) return 4;
+    if (strstr(r.rcvd, "SCORE")) return 5;
+    return 0;
+}
+
+// The 1-based place in the edit line where field n begins; when the line has fewer fields, the place
+// one space after its last field.
+static int FieldPlace(int n) {
+    const char* line = LogEditor.line;
+    int len = (int)strlen(line), i = 0, lastEnd = 0;
+    for (int field = 1;; field++) {
+        while (i < len && line[i] == ' ') i++;
+        if (i == len) return lastEnd + 2;
+        if (field >= n) return i + 1;
+        while (i < len && line[i] != ' ') i++;
+        lastEnd = i;
+    }
+}
+
+// Keeps the row in hand when the key that left it would store a QSO the next start cannot read
+// back: the row and the page stay, and the cursor goes to the field to correct. False when the row may go.
+static bool HoldUnreadableRow() {
+    if (!LogEditor.rowEdited) return false;
+    EditedRow r;
+    SplitRow(&r);
+    int bad = UnreadableField(r);
+    if (!bad) return false;
+    LogEditor.top = LogEditor.drawnTop;
+    LogEditor.row = LogEditor.loadedRow;
+    LogEditor.done = false;
+    LogEditor.movedUp = false;
+    LogEditor.cursor = FieldPlace(bad);
+    EditorClamp();
+    return true;
+}
+
+// Puts the edit line back into the QSO it was loaded from, or deletes the QSO when its call is
+// empty or begins with a character before "1". The points stay blank until the log is rewritten.
+static void ApplyRow() {
+    EditedRow r;
+    SplitRow(&r);
+    LogEditor.logChanged = true;
+    int k = LogEditor.loaded;
+    if (k < 1 || k > QsoTable.count) return;
+    if (DeletesQso(r)) {
+        DeleteQso(k);
+        return;
+    }
+    QsoBlock* b = QsoTable.entries[k];
+    char head[10];
+    PadText(b->text, 9, head);
+    snprintf(b->text, sizeof b->text, "%s%s %s %s %s %s%11s", head, r.band, r.time, r.call, r.sent, r.rcvd, "");
+}
+
+/* ------------------------------------------------------------- closing */
+
+// Tells the operator, on one line over the last QSOs, that the log cannot be edited; any key goes on.
+static void RefuseEditing() {
+    OpenWindow(5, 20, 55, 20, EditorRed, EditorWhite);
+    ScreenWriteText(" Log is larger than memory: no editing. Any key...");
+    StoreReadKey();
+    ShowLastQsos();
+}
+
+// The log rebuilt from the table, the tour clock set to the last QSO and the tour table redrawn.
+static void RewriteAfterEditing() {
+    int hour = 0, minute = 0;
+    if (!RewriteLog(&hour, &minute)) {
+        RefuseEditing();
+        return;
+    }
+    bool any = QsoTable.count > 0;
+    Tour.lastHour = any ? hour : 0;
+    Tour.lastMinute = any ? minute : 0;
+    snprintf(Tour.hourText, sizeof Tour.hourText, "%02d", Tour.lastHour % 100);
+    ShowTourTable();
+}
+
+/* ---------------------------------------------------------------- editor */
+
+// Runs keys on the loaded row until the row, the page or the editor is left.
+static void EditRow() {
+    do {
+        DrawEditLine();
+        EditorRunKey(StoreReadKey());
+    } while (!LogEditor.done && LogEditor.row == LogEditor.loadedRow && LogEditor.top == LogEditor.drawnTop);
+}
+
+// Alt+E: edits the kept QSOs, then rewrites the log when anything changed.
+void EditLog() {
+    if (QsoTable.count < 1) return;
+    if (QsoTable.missing > 0) {
+        RefuseEditing();
+        return;
+    }
+    char call[sizeof Entry.call], sent[sizeof Texts.sentText], rcvd[sizeof Entry.rcvd];
+    memcpy(call, Entry.call, sizeof call);
+    memcpy(sent, Texts.sentText, sizeof sent);
+    memcpy(rcvd, Entry.rcvd, sizeof rcvd);
+
+    memset(&LogEditor, 0, sizeof LogEditor);
+    LogEditor.top = QsoTable.count - 5;
+    LogEditor.row = 5;
+    LogEditor.cursor = EditLineShown;
+    LogEditor.redraw = true;
+    OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorLightGrey, EditorBlack);
+    while (!LogEditor.done) {
+        if (LogEditor.redraw || LogEditor.top != LogEditor.drawnTop) DrawView();
+        LoadRow();
+        do EditRow();
+        while (HoldUnreadableRow());
+        if (LogEditor.rowEdited) ApplyRow();
+    }
+    OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorBlue, EditorLightGrey);
+    if (LogEditor.logChanged) RewriteAfterEditing();
+    ShowLastQsos();
+
+    memcpy(Entry.call, call, sizeof call);
+    memcpy(Texts.sentText, sent, sizeof sent);
+    memcpy(Entry.rcvd, rcvd, sizeof rcvd);
+    if (LogEditor.lastDeleted) {
+        ScreenTextBackground(EditorLightGrey);
+        ScreenTextColor(EditorBlue);
+        StepSentNumber(-1);
+    }
+}

@@ -26,6 +26,7 @@ void KeylogOperatingScreen(int modeCode, int firstNumber) {
     Station.sentSerial = firstNumber - 1;
     MakeSentText(Station.category, Station.sentSerial, Texts.sentText);
     ResetCounters();
+    BandChange = {-1, 1};
     // The tour clock stands at the time of start, as after a restart within the hour of the last QSO.
     WallTime now;
     ClockNow(&now);

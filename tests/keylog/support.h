@@ -5,7 +5,7 @@
 #include "tests/harness/harness.h"
 
 // Puts keylog on its operating screen in a mode (1 CW, 2 SB operating, 3/4 writelog) as station QQ1ABC,
-// band 1, sent serial one below `firstNumber`, with the log file's header written.
+// band 1, sent serial one below `firstNumber` (no log header is written).
 void KeylogOperatingScreen(int modeCode, int firstNumber = 1);
 // Runs main-loop passes for ever (a scripted run ends when its keys are used up).
 [[noreturn]] void KeylogRunPasses();

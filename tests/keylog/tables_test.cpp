@@ -65,6 +65,7 @@ TEST(Tables, BandChangeNumbersNeverWrap) {
     char out[3];
     MakeBandChangeText(5, out);
     EXPECT_STREQ(out, "20");
+    BandChange = {-1, 1};  // harness runs later in this process start from these globals
 }
 
 TEST(Tables, BothLayoutsByColumn) {
