@@ -616,13 +616,13 @@ bool BlankRow(const HarnessScreen& sc, int row) { return sc.Text(5, row, 51) == 
 
 TEST(LogEditorFuzz, RandomKeysKeepTheSelectionOnTheLogAndTheLogWhole) {
     const int sizes[] = {1, 3, 6, 7, 12};
-    for (unsigned seed = 1; seed <= 10; seed++) {
+    for (unsigned seed = 1; seed <= 16; seed++) {
         int size = sizes[seed % 5];
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(size) + " QSOs");
         std::mt19937 rng(seed);
         HarnessScript s;
         s.Ext(AltE).Snap();
-        for (int i = 0; i < 250; i++) {
+        for (int i = 0; i < 400; i++) {
             AddRandomKey(rng, s);
             s.Snap();
         }
