@@ -554,7 +554,7 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
         void (*spoil)(HarnessScript& s);
         int leave;  // the leaving key: a plain code, or 256 + a scan code
         int column;
-        void (*mend)(HarnessScript& s);
+        void (*correct)(HarnessScript& s);
     } cases[] = {
         {"time without its colon", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 6).Ext(Del); }, Enter, 12,
          [](HarnessScript& s) { Repeat(s, Right, 2).Keys(":"); }},
@@ -573,7 +573,7 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
         s.Ext(AltE);
         c.spoil(s);
         (c.leave >= 256 ? s.Ext(c.leave - 256) : s.Key(c.leave)).Snap();
-        c.mend(s);
+        c.correct(s);
         s.Key(Enter);
         EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
         ExpectSameAsNextStart(run);

@@ -133,3 +133,22 @@ TEST(DeleteLast, AltYTakesTheLastQsoOffDiskTotalsAndNumber) {
     // The rewrite numbers band changes afresh: the first QSO on 3.5 is band change 0.
     EXPECT_EQ(r.screen.Text(5, 20, 29), " 0 3.5 12:01    QQ3DEF       ");
 }
+
+TEST(PartialCheck, DupeDetailsFindAnEditedBandTextByItsBand) {
+    // A QSO whose band text was edited to "80" is a 3.5 MHz QSO: its details show for a dupe on 3.5.
+    auto r = HarnessRun(HarnessScript().Keys("QQ3DEF").Snap(), [] {
+        KeylogOperatingScreen(2, 1);
+        Station.band = 2;
+        QsoTableAdd("DEC.23   80  12:07 QQ3DEF       1001  2005  2", 2);
+        char key[9];
+        WorkedKey("QQ3DEF", key);
+        int pos;
+        FindWorked(key, &pos);
+        InsertWorked(key, pos);
+        Worked.entries[pos].text[8 + 1] = '1';
+        KeylogRunPasses();
+    });
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(46, 21, 6), " DUPE ");
+    EXPECT_EQ(r.snaps[0].Text(58, 20, 21), " 80  12:07 1001  2005");
+}
