@@ -77,7 +77,6 @@ static void DrawView() {
 
 // Loads the selected QSO into the edit line: band, time, call, sent and received in their places.
 static void LoadRow() {
-    EditorClamp();
     int k = LogEditor.top + LogEditor.row;
     char e[55];
     PadText(QsoTable.entries[k]->text, 54, e);
@@ -87,6 +86,7 @@ static void LoadRow() {
     LogEditor.loadedRow = LogEditor.row;
     LogEditor.rowEdited = false;
     LogEditor.movedUp = false;
+    EditorClamp();
 }
 
 // Draws the edit line over its view row (from column 8, where the band stands) with the cursor in it.

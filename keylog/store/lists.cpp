@@ -62,7 +62,9 @@ void CheckMemory() {
         ScreenWriteText("   for operations...");
         ClockWait(3000);
         ResetScreen();
-        ProgramExit(0);
+        // A run that could not start is no orderly end: the same code as a QSO that could not be saved.
+        ProgramAfterExitNote("keylog: not enough free memory to keep the log");
+        ProgramExit(1);
     }
     uint64_t largest = MemoryLargestBlock();
     uint64_t usable = largest > MemoryNeeded ? largest - MemoryNeeded : 0;

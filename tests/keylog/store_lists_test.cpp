@@ -58,7 +58,8 @@ TEST(StoreLists, TooLittleMemoryOrAltXEndsTheProgram) {
     // With no keys at all, a wait for a key would end the run out of keys: the program ends by itself.
     HarnessResult r = HarnessRun(HarnessScript(), [] { CheckMemory(); }, o);
     ASSERT_EQ(r.end, EndExited);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);  // a run that could not start is no orderly end
+    EXPECT_EQ(r.err, "keylog: not enough free memory to keep the log\n");
     EXPECT_GE(r.endUs, 3000000u);  // the message stood for 3000 ms
     EXPECT_EQ(r.screen.Text(24, 10, 23), std::string(23, ' '));  // the screen was reset
     EXPECT_EQ(r.screen.Attr(24, 10), 0x07);
