@@ -171,7 +171,7 @@ static void RefuseRewrite() {
     ScreenWriteText(" memory: not deleted");
     ScreenNewLine();
     ScreenWriteText(" Any key...");
-    KeyRead();
+    if (KeyRead() == 0) KeyRead();  // an extended key is read whole
     OpenWindow(58, 2, 80, 4, 1, 7);
     ScreenTextBackground(7);
     ScreenTextColor(1);
