@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 // How long a lone Esc waits for the rest of a sequence before it counts as Esc.
-enum { KeyEscDelayMs = 25 };
+enum { KeyEscDelayMs = 20 };
 
 // True when a key is waiting (reads pending input without blocking).
 bool KeyPressed();

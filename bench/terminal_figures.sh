@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# keylog's figures in a real terminal (tmux, 80x25) on its operating screen:
+#   idle CPU over SECONDS (it sleeps in poll between the 40 ms clock ticks),
+#   resident memory, the time a burst of 1000 typed keys (100 QSOs) takes to show,
+#   and how soon a lone Esc empties the call field.
+#
+# Usage: bench/terminal_figures.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+BUILD=$(cd "${1:?usage: terminal_figures.sh BUILD_DIR [SECONDS]}" && pwd)
+SECONDS_TO_MEASURE=${2:-10}
+HERE=$(cd "$(dirname "$0")/.." && pwd)
+WORK=$(mktemp -d)
+SOCKET="figures_$$"
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+cp "$HERE"/demo/*.lst "$WORK/"
+tm new-session -d -s main -x 80 -y 25 -c "$WORK" "$BUILD/keylog"
+tm set-option -g escape-time 0 >/dev/null
+# Through the start-up screens: memory, name, operation, mode, call, log, category, number.
+for keys in Space Enter Enter Enter "QQ1ABC Enter" Enter Enter Enter; do
+    sleep 0.3
+    tm send-keys -t main $keys
+done
+sleep 1
+pid=$(tm display-message -p -t main '#{pane_pid}')
+
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks)
+sleep "$SECONDS_TO_MEASURE"
+t1=$(ticks)
+awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$SECONDS_TO_MEASURE" \
+    'BEGIN { printf "idle CPU: %.3f %% of one core over %d s\n", 100 * d / hz / s, s }'
+echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
+
+# Waits until the pane shows a text; prints the seconds since start (a float).
+shown_after() {
+    local start=$1 text=$2
+    while ! tm capture-pane -p -t main | grep -qF -- "$text"; do sleep 0.002; done
+    echo "$(date +%s.%N) - $start" | bc
+}
+
+burst=$(printf 'qq2xyz\t25\r%.0s' $(seq 100))
+start=$(date +%s.%N)
+tm send-keys -t main -l "$burst"
+echo "1000-key burst shown after: $(shown_after "$start" "Sum: 100") s"
+
+tm send-keys -t main -l "qq3de"
+sleep 0.3
+start=$(date +%s.%N)
+tm send-keys -t main -l "f"
+echo "one key shown after (the measuring's own delay): $(shown_after "$start" "QQ3DEF") s"
+sleep 0.3
+start=$(date +%s.%N)
+tm send-keys -t main Escape
+while tm capture-pane -p -t main | grep -q "QQ3DEF  "; do sleep 0.001; done
+echo "lone Esc acted after: $(echo "$(date +%s.%N) - $start" | bc) s"
