@@ -111,6 +111,19 @@ void HarnessWriteFile(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
+// The lines of a file's text, split at CR LF.
+std::vector<std::string> HarnessLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return out;
+}
+
 // Reads a whole file; "" when missing.
 static std::string HarnessReadFile(const std::string& path) {
     std::string out;

@@ -78,5 +78,7 @@ HarnessResult HarnessRun(const HarnessScript& script, const std::function<void()
                          const HarnessOptions& options = {});
 // A fresh empty temporary directory (removed at the end of the test binary).
 std::string HarnessTempDir();
+// The lines of a file's text, split at CR LF.
+std::vector<std::string> HarnessLines(const std::string& text);
 // Writes a file (bytes as given).
 void HarnessWriteFile(const std::string& path, const std::string& bytes);

@@ -87,23 +87,10 @@ std::string GeneratedLog(int n) {
     return out;
 }
 
-// The lines of a file's text (CR LF ends).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
-
 // The QSO lines of a log file: longer than 55 characters, with a ":" after column 10.
 std::vector<std::string> QsoLines(const std::string& log) {
     std::vector<std::string> out;
-    for (auto& l : Lines(log))
+    for (auto& l : HarnessLines(log))
         if (l.size() > 55 && l.find(':') != std::string::npos && l.find(':') >= 10) out.push_back(l);
     return out;
 }
@@ -222,7 +209,7 @@ void ExpectSameAsNextStart(const EditorSession& s) {
     ASSERT_EQ(s.edit.end, EndReturned) << s.edit.err;
     ASSERT_EQ(s.next.end, EndReturned) << s.next.err;
     EXPECT_EQ(s.nextRebuilt, s.editRebuilt);
-    std::vector<std::string> edited = Lines(s.editedLog), next = Lines(s.nextLog);
+    std::vector<std::string> edited = HarnessLines(s.editedLog), next = HarnessLines(s.nextLog);
     ASSERT_EQ(next.size(), edited.size());
     for (size_t i = 0; i < edited.size(); i++) {
         if (i == 9) {
@@ -487,7 +474,7 @@ TEST(LogEditor, DeletingEveryQsoLeavesTheHeaderAndTheClockAtMidnight) {
     s.Ext(AltE).Key(CtrlY).Ext(Up).Key(CtrlY).Key(Enter);
     HarnessResult r = HarnessRun(s, [] { EditBody(QsoTableSlots); }, WithLog(LogOf(ContestFirst(2))));
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "Contest: REPUBLIC OF BASHKORTOSTAN OPEN CHAMPIONSHIP");
     EXPECT_NE(r.err.find("grand 0 0\n"), std::string::npos) << r.err;

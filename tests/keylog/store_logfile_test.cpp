@@ -42,19 +42,6 @@ std::string ReadAll(const char* name) {
     return out;
 }
 
-// The lines of a file's text (CR LF ends).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
-
 // Each test runs in a fresh directory with a new log started for QQ1ABC in CW operating.
 // The shared records are put back afterwards, since later harness runs fork from this process.
 class StoreLog : public ::testing::Test {
@@ -121,7 +108,7 @@ class StoreLog : public ::testing::Test {
     // The QSO lines the replay wrote to the new log (the header left out).
     std::vector<std::string> Written() {
         EXPECT_TRUE(FileCommit(&LogStore.out));
-        std::vector<std::string> all = Lines(ReadAll(LogFileName()));
+        std::vector<std::string> all = HarnessLines(ReadAll(LogFileName()));
         return std::vector<std::string>(all.begin() + 9, all.end());
     }
 
@@ -361,7 +348,7 @@ TEST_F(StoreLog, EachQsoKeepsItsModeThroughTheRewrite) {
     ASSERT_TRUE(RewriteLog(&hour, &minute));
     EXPECT_EQ(hour, 13);
     EXPECT_EQ(minute, 3);
-    std::vector<std::string> all = Lines(ReadAll(LogFileName()));
+    std::vector<std::string> all = HarnessLines(ReadAll(LogFileName()));
     ASSERT_EQ(all.size(), 12u);
     EXPECT_EQ(all[9], Line("DEC.23.2027", "1.8", " 0", "CW", "13:01", "QQ2AAA", "1001", "1005", "1"));
     EXPECT_EQ(all[10], Line("DEC.23.2027", "3.5", " 1", "SB", "13:02", "QQ2BBB", "1002", "2005", "2"));
@@ -407,7 +394,7 @@ TEST_F(StoreLog, RewriteRefusesWhileQsosAreOnDiskOnly) {
     EXPECT_EQ(ReadAll(LogFileName()), onDisk);
     EXPECT_EQ(memcmp(&Score, &before, sizeof Score), 0);
     EXPECT_EQ(QsoTable.count, 2);
-    EXPECT_EQ(Lines(onDisk).size(), 13u);  // all four QSOs stay on disk
+    EXPECT_EQ(HarnessLines(onDisk).size(), 13u);  // all four QSOs stay on disk
 }
 
 TEST_F(StoreLog, BaseNamesKeepLettersDigitsAndDashesOnly) {

@@ -117,23 +117,10 @@ const std::string& FirstRunLog() {
     return log;
 }
 
-// The lines of a file's text (CR LF ends).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
-
 // The QSOs of a log file as "time call" texts (columns 27-45 of each QSO line).
 std::vector<std::string> QsosOf(const std::string& log) {
     std::vector<std::string> out;
-    for (auto& l : Lines(log))
+    for (auto& l : HarnessLines(log))
         if (l.size() > 55 && l.find("SCORE") == std::string::npos && l.find(':') != std::string::npos &&
             l.find(':') > 10)
             out.push_back(l.substr(26, 19));
@@ -168,7 +155,7 @@ TEST(StoreRecovery, ARestartRebuildsEverythingTheRunHad) {
     EXPECT_EQ(second.screen.Text(46, 14, 4), "1011");
     // The backup is the first run's log; the new log holds the same QSO lines with the same points.
     EXPECT_EQ(second.File("QQ1ABC.bak"), firstLog);
-    std::vector<std::string> before = Lines(firstLog), after = Lines(second.File("QQ1ABC.all"));
+    std::vector<std::string> before = HarnessLines(firstLog), after = HarnessLines(second.File("QQ1ABC.all"));
     ASSERT_EQ(before.size(), 9u + FirstRunCount);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); i++) {
@@ -337,7 +324,7 @@ TEST(StoreRecovery, AKillAtAnyPointLosesNoQso) {
 
 TEST(StoreRecovery, OldLogsWithBadBytesAreReadWithoutHarm) {
     const std::string log = FirstRunLog();
-    std::vector<std::string> lines = Lines(log);
+    std::vector<std::string> lines = HarnessLines(log);
     std::string lfOnly, noFinalEnd = log.substr(0, log.size() - 2);
     for (auto& l : lines) lfOnly += l + "\n";
     std::string nulTail = log + std::string(4096, '\0');
