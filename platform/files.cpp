@@ -2,6 +2,7 @@
 // the owner write bit, and crash-safe rewrites through a temporary file.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -86,9 +87,27 @@ bool FileOpenAppend(TextFile* f, const char* name) {
     return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_APPEND);
 }
 
-// Starts a rewrite of name into a temporary file beside it.
+// Removes the temporary files that rewrites of name left when their process was killed.
+static void FileRemoveStaleTemps(const char* name) {
+    char prefix[FileNameMax + 4];
+    snprintf(prefix, sizeof prefix, ".%s.", name);
+    size_t prefixLen = strlen(prefix);
+    DIR* d = opendir(".");
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        size_t len = strlen(e->d_name);
+        if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
+            strcmp(e->d_name + len - 4, ".tmp") == 0 &&
+            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4)
+            unlink(e->d_name);
+    }
+    closedir(d);
+}
+
+// Starts a rewrite of name into a temporary file beside it (clearing what killed rewrites left).
 bool FileCreateAtomic(TextFile* f, const char* name) {
     FileCountOp();
+    FileRemoveStaleTemps(name);
     FileReset(f, name);
     snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", name, (int)getpid());
     f->fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

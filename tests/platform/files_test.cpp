@@ -104,6 +104,20 @@ TEST_F(FilesTest, AtomicRewriteReplacesOnlyOnCommit) {
     EXPECT_EQ(system("test $(ls -A | wc -l) -eq 1"), 0);
 }
 
+TEST_F(FilesTest, ARewriteClearsTheTemporaryFilesOfKilledRewrites) {
+    HarnessWriteFile(".log.all.4242.tmp", "half");
+    HarnessWriteFile(".log.all.x.tmp", "not ours");
+    HarnessWriteFile(".other.all.4242.tmp", "another file's");
+    TextFile f;
+    ASSERT_TRUE(FileCreateAtomic(&f, "log.all"));
+    ASSERT_TRUE(FileWriteLine(&f, "new"));
+    ASSERT_TRUE(FileCommit(&f));
+    EXPECT_FALSE(FileExists(".log.all.4242.tmp"));
+    EXPECT_TRUE(FileExists(".log.all.x.tmp"));
+    EXPECT_TRUE(FileExists(".other.all.4242.tmp"));
+    EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"new"});
+}
+
 TEST_F(FilesTest, InjectedWriteFailure) {
     FileFaults = {1, ENOSPC, -1};
     TextFile f;
