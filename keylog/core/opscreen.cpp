@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "keylog/core/state.h"
+#include "keylog/keyer/engine.h"
 #include "platform/port.h"
 #include "platform/screen.h"
 
@@ -86,18 +87,11 @@ void DrawKeyBar() {
     }
 }
 
-// The label of a keying speed in words per minute: the even numbers from 48 (index 1) down to 6 (index 22).
-static int SpeedWpm(int index) {
-    if (index < 1) index = 1;
-    if (index > 22) index = 22;
-    return 50 - 2 * index;
-}
-
 // The CW status rows and the key bar: speed label, style box and the function keys.
 static void DrawCwStatus() {
     OpenWindow(58, 21, 80, 25, ColourBlack, ColourCyan);
     char text[32];
-    snprintf(text, sizeof text, "FuncKeys sender: %2d WpM", SpeedWpm(Station.speedIndex));
+    snprintf(text, sizeof text, "FuncKeys sender: %2s WpM", SpeedLabel(Station.speedIndex));
     WriteAt(1, 2, ColourCyan, text);
     OpenWindow(67, 23, 80, 25, ColourBlack, ColourWhite);
     DrawCaptionFrame(10);

@@ -1,12 +1,321 @@
 // The Morse keying engine: the keying port's values, the Morse patterns, the speeds and
 // the senders that key a prepared text element by element.
+//
+// Every wait runs to a deadline that follows on from the previous one, so the length
+// of each element is its number of units whatever the work between two waits costs;
+// only a wait that ends far too late starts the count afresh, so that one delay
+// lengthens one element and never shortens the ones after it.
+#include "keylog/keyer/engine.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "keylog/core/clock.h"
+#include "keylog/core/opscreen.h"
+#include "keylog/core/state.h"
+#include "keylog/core/worked.h"
 #include "keylog/keyer/keyer.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/port.h"
+#include "platform/program.h"
+#include "platform/screen.h"
 
-// Keys a prepared text (the engine is not built yet: nothing is keyed).
-void SendText(const char*) {}
+KeyingPortState KeyingPort = {1, PortNone, 0, 0, 0, 0, 0};
+KeyingState Keying = {40, 0, 40, 40, 40, false, false, false};
+const char* MorseTable[256];
 
-// Speed steps: 1 faster, 2 slower, 0 only redraws the label (the engine's speed table is not built yet).
-void StepSpeed(int) {}
+// A wait that ends more than this late starts the deadlines afresh from the moment it ended.
+static const uint64_t KeyingSlipUs = 2000;
 
-// Puts the keying port back at quit: no port is opened yet, so there is nothing to restore.
-void RestoreKeyingPort() {}
+const SpeedEntry SpeedTable[SpeedCount + 1] = {
+    {0, ""},     {20, "48"}, {21, "46"}, {22, "44"}, {23, "42"}, {24, "40"}, {25, "38"}, {26, "36"},
+    {28, "34"},  {30, "32"}, {32, "30"}, {34, "28"}, {37, "26"}, {40, "24"}, {45, "22"}, {48, "20"},
+    {53, "18"},  {59, "16"}, {68, "14"}, {80, "12"}, {96, "10"}, {120, "8"}, {160, "6"},
+};
+
+/* ------------------------------------------------------------ the tables */
+
+// Fills MorseTable: every code empty, then the patterns of the sendable characters.
+void BuildMorseTable() {
+    for (auto& p : MorseTable) p = "";
+    static const struct {
+        char c;
+        const char* pattern;
+    } patterns[] = {
+        {'"', "11131"},  {'\'', "11131"}, {'/', "31131"}, {'0', "33333"}, {'1', "13333"}, {'2', "11333"},
+        {'3', "11133"},  {'4', "11113"},  {'5', "11111"}, {'6', "31111"}, {'7', "33111"}, {'8', "33311"},
+        {'9', "33331"},  {'?', "113311"}, {'A', "13"},    {'B', "3111"},  {'C', "3131"},  {'D', "311"},
+        {'E', "1"},      {'F', "1131"},   {'G', "331"},   {'H', "1111"},  {'I', "11"},    {'J', "1333"},
+        {'K', "313"},    {'L', "1311"},   {'M', "33"},    {'N', "31"},    {'O', "333"},   {'P', "1331"},
+        {'Q', "3313"},   {'R', "131"},    {'S', "111"},   {'T', "3"},     {'U', "113"},   {'V', "1113"},
+        {'W', "133"},    {'X', "3113"},   {'Y', "3133"},  {'Z', "3311"},
+    };
+    for (auto& p : patterns) MorseTable[(uint8_t)p.c] = p.pattern;
+}
+
+// The pattern of a code; "" for codes without one (and before the table is built).
+static const char* PatternOf(int code) {
+    if (code < 0 || code > 255 || !MorseTable[code]) return "";
+    return MorseTable[code];
+}
+
+// The label of a speed index, clamped to the table.
+const char* SpeedLabel(int index) {
+    if (index < 1) index = 1;
+    if (index > SpeedCount) index = SpeedCount;
+    return SpeedTable[index].label;
+}
+
+// The index whose label is wpm; 0 when no label matches.
+int SpeedIndexOfWpm(int wpm) {
+    char text[8];
+    snprintf(text, sizeof text, "%d", wpm);
+    for (int i = 1; i <= SpeedCount; i++)
+        if (strcmp(SpeedTable[i].label, text) == 0) return i;
+    return 0;
+}
+
+// The unit of a speed index, clamped to the table.
+static int UnitOf(int index) {
+    if (index < 1) index = 1;
+    if (index > SpeedCount) index = SpeedCount;
+    return SpeedTable[index].unitMs;
+}
+
+/* ---------------------------------------------------------- the port */
+
+// COM: bit 0 DTR is the key, bit 1 RTS is on while sending. LPT: the control register's low
+// bits (0 STROBE, 2 INIT, 3 SELECT IN) under its upper four bits as found.
+void ComputeKeyingValues(int kind, uint8_t found, uint8_t* idle, uint8_t* keyUp, uint8_t* keyDown) {
+    if (kind == PortLpt) {
+        uint8_t b = found & 0xF0;
+        *idle = (uint8_t)(b + 8);
+        *keyUp = (uint8_t)(b + 13);
+        *keyDown = (uint8_t)(b + 5);
+        return;
+    }
+    *idle = 0;
+    *keyUp = 2;
+    *keyDown = 3;
+}
+
+// The notice for a port that cannot be opened; Alt+X leaves the program.
+static void PortNotice(int choice) {
+    static const char* const names[8] = {"", "NONE", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
+    char line[40];
+    snprintf(line, sizeof line, "  KEYING PORT %s CANNOT BE OPENED", names[choice]);
+    OpenWindow(10, 5, 47, 8, 1, 15);
+    ScreenWriteText(line);
+    ScreenNewLine();
+    ScreenWriteText("  (keying gives the sidetone only)");
+    ScreenNewLine();
+    ScreenWriteText("  OK ?    Any key to continue,");
+    ScreenNewLine();
+    ScreenWriteText("          \"Alt+X\" to EXIT...");
+    if (KeyRead() == 0 && KeyRead() == 45) {
+        ResetScreen();
+        ProgramExit(0);
+    }
+    OpenWindow(10, 5, 47, 8, 1, 1);
+}
+
+// Opens the port of a choice and writes its idle value. The found value stays 0: the parallel-port
+// driver shows only the four low bits of the control register, and those of a serial port's modem
+// control register that can be set are DTR and RTS; the platform puts the lines back as it found them.
+void OpenKeyingPort(int choice) {
+    KeyingPort.choice = choice;
+    KeyingPort.kind = PortNone;
+    KeyingPort.index = 0;
+    KeyingPort.found = 0;
+    int kind = choice >= 2 && choice <= 5 ? PortCom : choice == 6 || choice == 7 ? PortLpt : PortNone;
+    int index = kind == PortCom ? choice - 1 : kind == PortLpt ? choice - 5 : 0;
+    ComputeKeyingValues(kind, KeyingPort.found, &KeyingPort.idle, &KeyingPort.keyUp, &KeyingPort.keyDown);
+    if (kind == PortNone) return;
+    if (!PortOpen(kind, index)) {
+        PortNotice(choice);
+        return;
+    }
+    KeyingPort.kind = kind;
+    KeyingPort.index = index;
+    WriteIdle();
+}
+
+// After the port choice: the patterns, the messages once more, the port, the unit of the speed read.
+void StartKeyer(int choice) {
+    BuildMorseTable();
+    // The first reading already told the operator about a missing file.
+    if (FileExists("Texts.lst")) LoadTexts();
+    OpenKeyingPort(choice);
+    Keying.unitMs = UnitOf(Station.speedIndex);
+}
+
+// Writes one of the port's values when a port is open.
+static void WritePort(uint8_t value) {
+    if (KeyingPort.kind != PortNone) PortWrite(value);
+}
+
+// Writes the idle value.
+void WriteIdle() { WritePort(KeyingPort.idle); }
+
+// Writes the key-up value.
+void WriteKeyUp() { WritePort(KeyingPort.keyUp); }
+
+// Writes the key-down value.
+void WriteKeyDown() { WritePort(KeyingPort.keyDown); }
+
+// Puts the keying port back at quit: the tone off, the lines as found, the device released.
+void RestoreKeyingPort() {
+    SpeakerOff();
+    PortClose();
+    KeyingPort.kind = PortNone;
+}
+
+/* --------------------------------------------------------------- waits */
+
+// Waits us on from the last deadline; a deadline long past (the start of a text, or a wait
+// that ended far too late) is first moved to now.
+static void WaitOnDeadline(uint64_t us) {
+    uint64_t now = ClockUs();
+    if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
+    Keying.deadlineUs += us;
+    ClockWaitUntilUs(Keying.deadlineUs);
+}
+
+// Waits ms on the keying deadlines.
+void KeyerWaitMs(int ms) {
+    if (ms > 0) WaitOnDeadline((uint64_t)ms * 1000);
+}
+
+// Waits one current unit, then hands every waiting key to the in-sending handler.
+static void WaitUnitAndRead() {
+    WaitOnDeadline((uint64_t)Keying.currentUnit * 1000);
+    while (KeyPressed()) HandleKeyWhileSending();
+}
+
+// Key-up and the transmitter lead time; the deadlines of the message count from here.
+void BeginMessage() {
+    WriteKeyUp();
+    Keying.deadlineUs = ClockUs();
+    WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
+}
+
+// The transmitter released (unless the keyboard sender holds it) and the tone off.
+void EndMessage() {
+    if (Keying.holdTransmitter) WriteKeyUp();
+    else WriteIdle();
+    SpeakerOff();
+}
+
+/* ---------------------------------------------------------- the senders */
+
+// One character of a running text: each element, then the character space. Esc ends the
+// element in progress at the next unit and drops the rest of the character.
+void SendChar(int code) {
+    if (code < 34 || code > 90) return;
+    for (const char* d = PatternOf(code); *d && !Keyer.stopSending; d++) {
+        WriteKeyDown();
+        if (Keyer.soundOn) SpeakerOn(SidetoneHz);
+        for (int n = 0; n < *d - '0' && !Keyer.stopSending; n++) WaitUnitAndRead();
+        WriteKeyUp();
+        SpeakerOff();
+        if (!Keyer.stopSending) WaitUnitAndRead();
+    }
+    RefreshClock();
+    for (int n = 0; n < 2 && !Keyer.stopSending; n++) WaitUnitAndRead();
+    if (Keying.delInCall) {
+        Keying.delInCall = false;
+        CheckDupe();
+    }
+}
+
+// One typed character at the global unit U: elements of U x d - 5 ms, gaps of U - 3 ms, then 2U - 10 ms.
+void KeyChar(int code) {
+    int u = Keying.unitMs;
+    for (const char* d = PatternOf(code); *d; d++) {
+        WriteKeyDown();
+        if (Keyer.soundOn) SpeakerOn(SidetoneHz);
+        KeyerWaitMs(u * (*d - '0') - 5);
+        WriteKeyUp();
+        SpeakerOff();
+        KeyerWaitMs(u - 3);
+    }
+    KeyerWaitMs(2 * u - 10);
+}
+
+// Puts a text right after position at of buf (capacity SendTextCapacity), cut at the capacity.
+static void InsertAfter(char* buf, int at, const char* text) {
+    char tail[SendTextCapacity + 1];
+    snprintf(tail, sizeof tail, "%s", buf + at);
+    snprintf(buf + at, (size_t)(SendTextCapacity + 1 - at), "%s%s", text, tail);
+}
+
+// Sets all three units of the running text to the unit of a speed index.
+static void UseSpeedIndex(int index) {
+    Station.speedIndex = index;
+    Keying.normalUnit = Keying.textUnit = Keying.currentUnit = UnitOf(index);
+}
+
+// "@": the call-sign field keyed as it stands (re-read for every character), or the last call
+// put into the text when the field is empty.
+static void SendStationCall(char* buf, int at) {
+    Keying.currentUnit = Keying.normalUnit;
+    if (!Entry.call[0]) {
+        InsertAfter(buf, at + 1, Station.lastCall);
+        return;
+    }
+    for (int k = 0; k < (int)strlen(Entry.call) && !Keyer.stopSending; k++) SendChar((uint8_t)Entry.call[k]);
+    if (!Keyer.stopSending) WaitUnitAndRead();
+}
+
+// Keys a prepared text: characters, word spaces, the marks "@", "#", "$", "+" and "-".
+void SendText(const char* text) {
+    char buf[SendTextCapacity + 1];
+    snprintf(buf, sizeof buf, "%s", text);
+    Keying.normalUnit = Keying.unitMs;
+    Keying.textUnit = Keyer.halfBaud ? 2 * Keying.normalUnit / 3 : Keying.normalUnit;
+    Keying.currentUnit = Keying.textUnit;
+    Keying.stepped = false;
+    Keying.delInCall = false;
+    int remembered = Station.speedIndex;
+    Keyer.stopSending = false;
+    for (int i = 0; buf[i] && !Keyer.stopSending; i++) {
+        uint8_t c = (uint8_t)buf[i];
+        if (c == ' ') {
+            for (int n = 0; n < 3 && !Keyer.stopSending; n++) WaitUnitAndRead();
+            Keying.currentUnit = Keying.textUnit;
+        } else if (c == '@') {
+            SendStationCall(buf, i);
+        } else if (c == '#' || c == '$') {
+            Keying.currentUnit = Keying.normalUnit;
+        } else if (c == '+') {
+            UseSpeedIndex(Station.speedIndex > 5 ? Station.speedIndex - 5 : 1);
+        } else if (c == '-') {
+            if (Station.speedIndex < 18) UseSpeedIndex(Station.speedIndex + 5);
+        } else if (c == '"' || (c >= '/' && c <= 'Z')) {
+            SendChar(c);
+        }
+    }
+    // A speed the operator chose while the text was keyed stays; the marks' speeds do not.
+    if (!Keying.stepped) Station.speedIndex = remembered;
+}
+
+/* ---------------------------------------------------------------- speed */
+
+// One speed step (1 faster, 2 slower, 0 none), the label redrawn and the unit taken from the table.
+void StepSpeed(int direction) {
+    if (Station.speedIndex < 1) Station.speedIndex = 1;
+    if (Station.speedIndex > SpeedCount) Station.speedIndex = SpeedCount;
+    if (direction == 1 && Station.speedIndex > 1) Station.speedIndex--;
+    if (direction == 2 && Station.speedIndex < SpeedCount) Station.speedIndex++;
+    OpenWindow(74, 22, 77, 22, 0, 3);
+    char text[8];
+    snprintf(text, sizeof text, "%3s", SpeedLabel(Station.speedIndex));
+    ScreenWriteText(text);
+    Keying.unitMs = UnitOf(Station.speedIndex);
+    ScreenTextBackground(7);
+    ScreenTextColor(1);
+    PlaceEntryCursor();
+}

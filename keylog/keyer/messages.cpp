@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/state.h"
+#include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -92,14 +93,12 @@ static void ExpandMarks(char* buf) {
     }
 }
 
-// Keys the prepared text; the Morse engine drives the port here.
-void SendText(const char* text);
-
 // Prepares and keys one message.
 void SendMessage(const char* text) {
     char buf[256];
     snprintf(buf, sizeof buf, "%s", text);
     if (Station.modeCode != 1 || !buf[0]) return;
+    BeginMessage();
     if (strstr(buf, "WSEM")) {
         SetCqMode(true);
         Loop.sendCount = 0;
@@ -110,4 +109,5 @@ void SendMessage(const char* text) {
     Keyer.queued = 0;
     ExpandMarks(buf);
     SendText(buf);
+    EndMessage();
 }

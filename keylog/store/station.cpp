@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
+#include "keylog/keyer/engine.h"
 #include "keylog/store/lists.h"
 #include "keylog/store/logfile.h"
 #include "platform/files.h"
@@ -98,7 +99,7 @@ void StationSetup() {
     ChooseOperation();
     ChooseMode();
     if (!Station.isOperating && Station.modeCode <= 2) Station.modeCode += 2;
-    if (Station.modeCode == 1) ChooseKeyingPortScreen();
+    if (Station.modeCode == 1) StartKeyer(ChooseKeyingPortScreen());
     OpenWindow(2, 5, 80, 25, 1, 1);
     ShowPrompt("OWN CALL:", 29, 6, 3, 1);
     EditField(34, 8, 8, 3, 4, Station.ownCall);

@@ -1,16 +1,85 @@
-// qralog's start-up and main loop.
+// qralog's start-up order and its main loop: one pass per QSO entry.
 #include "qralog/core/program.h"
 
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include <string.h>
 
-// Shows the title line and waits for a key (the start-up grows around this).
-int QralogMain() {
+#include "console/console.h"
+#include "platform/screen.h"
+#include "qralog/core/clock.h"
+#include "qralog/core/entry.h"
+#include "qralog/core/files.h"
+#include "qralog/core/logging.h"
+#include "qralog/core/opscreen.h"
+#include "qralog/core/partial.h"
+#include "qralog/core/state.h"
+
+namespace qra {
+
+enum { EntryRow = 21 };
+
+/* --------------------------------------------------------------- one pass */
+
+// Readies the entry line for the request the last pass left.
+void PrepareEntry() {
+    QraEntry.dupe = false;
+    QraEntry.partialBand = QraStation.band == 1 ? 1 : 2;
+    int request = QraLoop.request;
+    if (request == RequestLog) {
+        ShowLastQsos();
+        ShowScores();
+        ShowSentNumber(+1);
+    }
+    if (request == RequestDrop || request == RequestLog) {
+        if (!QraEntry.helpShown) ClearPartialArea();
+        QraEntry.call[0] = 0;
+        QraEntry.rcvd[0] = 0;
+        QraEntry.active = FieldCall;
+        QraEntry.cursor = 1;
+        OpenWindow(39, EntryRow, QraTour.markerShown ? 46 : 55, EntryRow, 7, 1);
+        OpenWindow(21, EntryRow, 33, EntryRow, 7, 1);
+        RestoreCursor();
+    } else if (strlen(QraEntry.call) > 1) {
+        PartialCheck();
+        RestoreCursor();
+    }
+    QraLoop.request = RequestNone;
+}
+
+// One pass of the main loop: prepare, read keys until a request, log when asked.
+void MainLoopStep() {
+    PrepareEntry();
+    while (QraLoop.request == RequestNone) DispatchKey();
+    if (QraLoop.request != RequestLog) return;
+    LogQso();
+    if (QraTour.markerShown) {
+        QraTour.markerShown = false;
+        OpenWindow(49, EntryRow, 55, EntryRow, 7, 1);
+        RestoreCursor();
+    }
+}
+
+/* ------------------------------------------------------------- the program */
+
+// The operating screen and the state of the first pass.
+void BeginOperating() {
+    DrawOperatingScreen();
+    for (auto& c : QraRate.counters) c = 0;
+    QraRate.slot = 0;
+    ShowSentNumber(-1);
+}
+
+// Program entry: key table, start-up screens, operating screen, then passes for ever.
+void RunQraLog() {
     ScreenInit();
-    ScreenTextColor(11);
-    ScreenGotoXY(31, 1);
-    ScreenWriteText("ZOR NEMIGA CONTEST");
-    KeyRead();
-    ScreenClear();
-    return 0;
+    BuildKeyTable();
+    StartUp();
+    BeginOperating();
+    for (;;) MainLoopStep();
+}
+
+}  // namespace qra
+
+// Runs qralog; it ends from the quit dialog, Alt+X in an input field or a fatal error.
+int QralogMain() {
+    qra::RunQraLog();
 }
