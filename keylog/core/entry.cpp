@@ -462,9 +462,12 @@ void DispatchKey() {
     if (Station.isOperating) {
         RunQueuedRequest();
         if (Loop.request != RequestNone) return;
+        // The clock is refreshed before every key too, so keys typed ahead still stamp their QSO
+        // with the time it is logged at.
+        RefreshClock();
         while (!KeyPressed()) {
-            RefreshClock();
             KeyWait(40);
+            RefreshClock();
         }
         Keyer.stopSending = false;
         Keyer.autoActive = false;

@@ -78,6 +78,17 @@ TEST(OperatingSession, TwoBandsAcrossAQuarterHour) {
     EXPECT_EQ(sc.Attr(7, 11) & 0x0F, 6);
 }
 
+TEST(OperatingSession, KeysTypedAheadStampTheirQsoWithTheTime) {
+    // No pause at all: the keys wait in the queue from the start.
+    HarnessScript s;
+    s.Keys("QQ2XYZ").Key(9).Keys("25").Key(13);
+    auto r = HarnessRun(s, [] {
+        KeylogOperatingScreen(2, 1);
+        KeylogRunPasses();
+    }, At1213());
+    EXPECT_EQ(r.File("QQ1ABC.all"), Line("1.8", "  ", "12:13", "QQ2XYZ", "1001", "2005", "2"));
+}
+
 TEST(WritelogSession, TimesTypedAndANewTour) {
     // The time editor opens before each entry; the hour carries over from the tour clock.
     HarnessScript s;
