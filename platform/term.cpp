@@ -1,5 +1,6 @@
 // The terminal backend's start and end, and its plain services: clocks,
-// the wall clock, free memory and (for now) the keying port and speaker.
+// the wall clock and free memory. The keying port, the sidetone and the
+// precise waits are in term_port.cpp, term_sound.cpp and term_timing.cpp.
 //
 // The terminal runs in raw mode: no signals from Ctrl+C or Ctrl+\, no flow
 // control from Ctrl+S and Ctrl+Q, no input translation, so every key reaches
@@ -21,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/term_devices.h"
 #include "platform/term_state.h"
 
 TermState Term;
@@ -40,15 +42,6 @@ uint64_t TermMonoUs() {
 
 // Monotonic milliseconds.
 uint64_t TermMonoMs() { return TermMonoUs() / 1000u; }
-
-// Sleeps until the monotonic clock reaches deadlineUs.
-static void TermSleepUntilUs(uint64_t deadlineUs) {
-    struct timespec ts;
-    ts.tv_sec = (time_t)(deadlineUs / 1000000u);
-    ts.tv_nsec = (long)(deadlineUs % 1000000u) * 1000;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
 
 // The local date and time.
 static void TermWallTime(WallTime* out) {
@@ -79,20 +72,6 @@ static uint64_t TermMemAvailable() {
     long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? (uint64_t)pages * (uint64_t)size : 0;
 }
-
-/* ------------------------------------------- keying port and speaker */
-
-// No keying port can be opened yet.
-static bool TermPortOpen(int, int) { return false; }
-
-// Nothing to write to without a port.
-static void TermPortWrite(uint8_t) {}
-
-// Nothing to release without a port.
-static void TermPortClose() {}
-
-// No sidetone yet.
-static void TermSpeaker(int) {}
 
 /* ---------------------------------------------------------------- start */
 
@@ -196,8 +175,10 @@ static void TermStart() {
 
 /* ------------------------------------------------------------------ end */
 
-// Puts the terminal back as it was found; the second and later calls do nothing.
+// Puts the terminal back as it was found, and the keying port and the tone; later calls do nothing.
 void TermShutdown() {
+    TermPortRelease();
+    TermSoundStop();
     if (!Term.active) return;
     Term.active = 0;
     if (Term.extendedKeys) TermWriteAll(ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
@@ -228,5 +209,6 @@ void TermInstall() {
     Platform.speaker = TermSpeaker;
     Platform.shutdown = TermShutdown;
     Platform.exitProcess = TermExitProcess;
+    TermTimingStart();
     TermStart();
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/term_devices.h"
 #include "platform/term_state.h"
 
 // Signals that end the process with exit code 128 + the signal.
@@ -26,8 +27,10 @@ void TermWriteAll(const char* bytes, int len) {
     }
 }
 
-// Puts the terminal back from a signal handler; only the first restore does anything.
+// Puts the keying port, the tone and the terminal back from a signal handler; only the first restore does anything.
 void TermRestoreFromSignal() {
+    TermPortRelease();
+    TermSoundSilence();
     if (!Term.active) return;
     Term.active = 0;
     TermWriteAll(Term.resetBytes, Term.resetLen);

@@ -195,6 +195,17 @@ bool IsValidCall() {
     return false;
 }
 
+// Copies a call from a list into the call field as the keys would have typed it: a-z made upper
+// case, only "A"-"Z", "0"-"9", "/" and "?" kept, at most 12 characters.
+static void CopyCallCharacters(const char* from, char to[CallCapacity + 1]) {
+    int n = 0;
+    for (const char* p = from; *p && n < CallCapacity; p++) {
+        char c = *p >= 'a' && *p <= 'z' ? (char)(*p - 32) : *p;
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '?') to[n++] = c;
+    }
+    to[n] = 0;
+}
+
 // Replaces the call by the station-list call whose key is its first three characters.
 void ExpandAbbreviation() {
     char key[4];
@@ -205,7 +216,7 @@ void ExpandAbbreviation() {
         int middle = (low + high) / 2;
         int order = strcmp(key, QraStationList.key[middle]);
         if (order == 0) {
-            snprintf(QraEntry.call, sizeof QraEntry.call, "%s", QraStationList.call[middle]);
+            CopyCallCharacters(QraStationList.call[middle], QraEntry.call);
             DrawCallField();
             PartialCheck();
             RestoreCursor();
@@ -311,7 +322,7 @@ static void DispatchExtended(int scan) {
         case 18:                                        // Alt+E
             if (QraLogTable.count < 1) break;
             EditLog();
-            ReadQraDate();  // the rewrite leaves the date of the last QSO read back
+            ReadQraDate();  // a rewrite may leave the date text of the last QSO it read back
             ShowBand();
             break;
         case 32: CheckCallList(); break;  // Alt+D

@@ -81,18 +81,22 @@ static void LoadLine() {
              e + 19, e + 32, e + 37);
     QraEditor.loadedTop = QraEditor.top;
     QraEditor.loadedRow = QraEditor.row;
+    QraEditor.shownLength = (int)strlen(QraEditor.line);
     QraEditor.changed = false;
     EditorClamp();
 }
 
-// Writes the edit line over its list row with the cursor at the edit position.
+// Writes the edit line over its list row with the cursor at the edit position. The row's points
+// stay beside the line; cells a shorter line no longer covers are blanked.
 static void DrawEditLine() {
     int row = FirstListRow + QraEditor.row;
     ScreenWindow(ListLeft, row, ListRight, row);
     ScreenTextBackground(Cyan);
     ScreenTextColor(White);
-    ScreenClear();
+    int len = (int)strlen(QraEditor.line);
+    if (len > QraEditor.shownLength) QraEditor.shownLength = len;
     ScreenWriteText(QraEditor.line);
+    for (int i = len; i < QraEditor.shownLength; i++) ScreenPutChar(' ');
     ScreenGotoXY(QraEditor.position, 1);
 }
 
@@ -124,20 +128,22 @@ static void SplitLine(EditedFields* f) {
 static bool DeletesQso(const EditedFields& f) { return f.words[1][0] == 0; }
 
 // The field the next start could not read back from the log line, or 0. The start reads a line only
-// when it holds ":" and no "SCORE", and finds its fields by spaces, so the call and sent number
-// must be there.
+// when it holds ":" and no "SCORE", and finds its fields by spaces, so time, call and sent number
+// must be there. The band is written as its name, so only the other fields can hold the ":".
 static int UnreadableOf(const EditedFields& f) {
     if (DeletesQso(f)) return 0;
-    const char* stored[] = {f.mode, f.band, f.time, f.call, f.sent, f.rcvd};
+    for (int field = 3; field <= 5; field++)
+        if (f.words[field - 1][0] == 0) return field;
+    const struct {
+        const char* text;
+        int field;
+    } written[] = {{f.mode, 1}, {f.time, 3}, {f.call, 4}, {f.sent, 5}, {f.rcvd, 6}};
     bool colon = false;
-    for (int i = 0; i < 6; i++) {
-        if (strstr(stored[i], "SCORE")) return i + 1;
-        if (strchr(stored[i], ':')) colon = true;
+    for (auto& w : written) {
+        if (strstr(w.text, "SCORE")) return w.field;
+        if (strchr(w.text, ':')) colon = true;
     }
-    if (!colon) return 3;
-    if (f.words[3][0] == 0) return 4;
-    if (f.words[4][0] == 0) return 5;
-    return 0;
+    return colon ? 0 : 3;
 }
 
 // The field to correct before the edit line may be stored, or 0.

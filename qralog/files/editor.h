@@ -21,6 +21,7 @@ struct QraEditorState {
     int loadedTop;    // top and row as they were when the line was loaded
     int loadedRow;
     int drawnTop;     // top as the list was last drawn
+    int shownLength;  // the longest the edit line has been on its row since it was loaded
     bool redraw;      // the list must be drawn again (QSOs moved after a deletion)
     bool done;        // leave the editor
     bool changed;     // the edit line was altered since it was loaded

@@ -141,6 +141,23 @@ TEST(EntryLine, EveryKeyOfTheTables) {
     for (auto& c : cases) EXPECT_EQ(RunEntryCase(c), c.after) << c.name;
 }
 
+TEST(EntryLine, AnExpandedCallHoldsOnlyCallCharacters) {
+    // A list line with a control byte and a lower-case letter in its call.
+    auto r = HarnessRun(HarnessScript().Keys("XYZ").Key(9), [] {
+        QralogOperatingScreen(1, 7);
+        QraLoop.request = RequestNone;
+        QraStationList.count = 1;
+        snprintf(QraStationList.call[1], 13, "QQ0\x01XYZp");
+        snprintf(QraStationList.key[1], 4, "XYZ");
+        for (;;) {
+            DispatchKey();
+            fprintf(stderr, "%s\n", QralogEntrySummary().c_str());
+        }
+    });
+    EXPECT_NE(r.err.find("QQ0XYZP||2|1|0|1|1|006\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.screen.Text(21, 21, 8), "QQ0XYZP ");
+}
+
 TEST(EntryLine, PgDnStopsAtOne) {
     EntryCase c = {"", "", "", 1, 1, HarnessScript().Ext(81).Keys("Q"), "Q||1|2|0|1|1|001"};
     EXPECT_EQ(RunEntryCase(c, nullptr, 2), c.after);

@@ -97,6 +97,17 @@ TEST(PartialCheck, ColoursByBandAndTheDuplicateWithItsEarlierQso) {
     EXPECT_EQ(r.screen.Text(58, 2, 23), std::string(23, ' '));
 }
 
+TEST(PartialCheck, ADuplicateFindsItsQsoWhoseBandTextWasEdited) {
+    // The log editor keeps a band typed as "1,8" in memory; it counts as 1.8.
+    auto setup = [] {
+        QralogLogDirect("QQ2XYZ", "5");
+        QraLogTable.entries[1]->text[10] = ',';
+    };
+    auto r = RunAfter(setup, HarnessScript().Keys("QQ2XYZ"));
+    EXPECT_EQ(QralogReadable(r.screen.Text(58, 4, 23)), "1,8 12:05  001  005");
+    EXPECT_EQ(r.screen.Text(48, 21, 6), " DUPE ");
+}
+
 TEST(PartialCheck, WhileTourIsShownADuplicateIsOnlyColoured) {
     auto setup = [] {
         QralogLogDirect("QQ2XYZ", "5");

@@ -115,7 +115,7 @@ TEST(OperatingSession, BothBandsBothModesAcrossAQuarterHour) {
         "CW 1.8 12:15    QQ1ABCDEFG   008  1234567   6",
     });
     // The entry line is ready for the next QSO with sent number 009, " TOUR" taken down.
-    EXPECT_EQ(QralogReadable(end.Text(4, 52, 21)), " CW 1.8 12:15:00              009");
+    EXPECT_EQ(QralogReadable(end.Text(4, 21, 52)), " CW 1.8 12:15:00              009");
     EXPECT_EQ(end.cursorCol, 21);
 }
 
