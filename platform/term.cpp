@@ -197,7 +197,7 @@ static void TermExitProcess(int code) {
 // Fills Platform with the terminal entries and takes over the terminal.
 void TermInstall() {
     Platform.present = TermPresent;
-    Platform.waitInput = TermWaitInput;
+    Platform.waitInput = TermKeyingWaitInput;
     Platform.monoMs = TermMonoMs;
     Platform.monoUs = TermMonoUs;
     Platform.sleepUntilUs = TermSleepUntilUs;

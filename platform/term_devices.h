@@ -38,7 +38,10 @@ void TermSoundSilence();
 
 /* ------------------------------------------------------------- waits */
 
-// Asks the scheduler for short timer slack and short time slices, so waits end on time under load.
+// Asks the scheduler for short timer slack and short time slices, so waits end on time under load,
+// and notes whether a real-time priority may be taken while keying (not with KEYLOG_REALTIME=0).
 void TermTimingStart();
 // Sleeps until the monotonic clock reaches deadlineUs, running for the last moments so the wake-up is exact.
 void TermSleepUntilUs(uint64_t deadlineUs);
+// The key wait (the Backend entry): a wait for the operator ends the keying's real-time priority.
+void TermKeyingWaitInput(uint64_t deadlineMs);

@@ -1,9 +1,14 @@
 // Precise waits for the keyer. A deadline is slept towards with clock_nanosleep on the absolute
 // monotonic clock and the last moments are spent running, so the wake-up latency of the system
 // never reaches the key line. Short timer slack and (on kernels that offer it) a short time slice
-// let the program wake on time even while every core is busy with other work.
+// help the program wake on time while other programs keep the processors busy; where the system
+// allows it (root, or a real-time priority limit), the program keys at the lowest real-time
+// priority, from its first precise wait until it waits for the operator again.
+//
+// KEYLOG_REALTIME=0 in the environment keeps the program at its normal priority.
 #include <errno.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,10 +17,11 @@
 #include <unistd.h>
 
 #include "platform/term_devices.h"
+#include "platform/term_state.h"
 
 enum {
-    TermSpinUs = 200,           // the last part of a wait, spent running
-    TermSliceNs = 100 * 1000,   // the time slice asked for: a woken keyer gets the processor at once
+    TermSpinUs = 200,          // the last part of a wait, spent running
+    TermSliceNs = 100 * 1000,  // the time slice asked for: a woken keyer gets the processor at once
 };
 
 // The scheduling attributes of sched_setattr (the C library has no wrapper for it).
@@ -28,6 +34,12 @@ struct TermSchedAttr {
     uint64_t runtime, deadline, period;
 };
 
+// What the waits may ask of the scheduler.
+static struct {
+    bool realTimeAllowed;  // the system lets this process take a real-time priority
+    bool realTime;         // it has one now (while keying)
+} TermTiming;
+
 // Monotonic microseconds.
 static uint64_t TimingNowUs() {
     struct timespec ts;
@@ -35,15 +47,13 @@ static uint64_t TimingNowUs() {
     return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
 }
 
-// Timer slack of 1 ns, and a short time slice for the normal scheduling class at the same nice
-// value; kernels without custom slices ignore the slice, and any refusal changes nothing.
-void TermTimingStart() {
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+// The normal scheduling class at the process's nice value with a short time slice; kernels without
+// custom slices ignore the slice, and a refusal changes nothing.
+static void UseNormalScheduling() {
 #ifdef SYS_sched_setattr
-    if (sched_getscheduler(0) != SCHED_OTHER) return;
     errno = 0;
     int nice = getpriority(PRIO_PROCESS, 0);
-    if (errno != 0) return;
+    if (errno != 0) nice = 0;
     TermSchedAttr attr;
     memset(&attr, 0, sizeof attr);
     attr.size = sizeof attr;
@@ -54,8 +64,39 @@ void TermTimingStart() {
 #endif
 }
 
+// Timer slack of 1 ns, the short slice, and whether a real-time priority may be taken for keying.
+void TermTimingStart() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    TermTiming.realTime = false;
+    TermTiming.realTimeAllowed = false;
+    if (sched_getscheduler(0) != SCHED_OTHER) return;  // a class the operator chose stays
+    UseNormalScheduling();
+    const char* wanted = getenv("KEYLOG_REALTIME");
+    if (wanted && strcmp(wanted, "0") == 0) return;
+    struct rlimit limit;
+    TermTiming.realTimeAllowed = geteuid() == 0 || (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur >= 1);
+}
+
+// Takes the lowest real-time priority for the keying (threads started later do not inherit it).
+static void RealTimeOn() {
+    if (!TermTiming.realTimeAllowed || TermTiming.realTime) return;
+    struct sched_param param;
+    memset(&param, 0, sizeof param);
+    param.sched_priority = 1;
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) TermTiming.realTime = true;
+    else TermTiming.realTimeAllowed = false;
+}
+
+// Back to the normal class once the keying is over.
+static void RealTimeOff() {
+    if (!TermTiming.realTime) return;
+    TermTiming.realTime = false;
+    UseNormalScheduling();
+}
+
 // Sleeps on the absolute clock up to a little before the deadline, then runs to it.
 void TermSleepUntilUs(uint64_t deadlineUs) {
+    RealTimeOn();
     if (deadlineUs > TermSpinUs) {
         uint64_t wakeUs = deadlineUs - TermSpinUs;
         struct timespec ts;
@@ -69,4 +110,10 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
         __builtin_ia32_pause();
 #endif
     }
+}
+
+// The key wait: a wait for the operator (not a mere look) ends the keying's real-time priority.
+void TermKeyingWaitInput(uint64_t deadlineMs) {
+    if (deadlineMs != 0) RealTimeOff();
+    TermWaitInput(deadlineMs);
 }
