@@ -82,9 +82,9 @@ bool FileOpenRead(TextFile* f, const char* name) {
 // Creates (or empties) a file for writing.
 bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_TRUNC); }
 
-// Opens a file for writing at its end, creating it when missing.
+// Opens an existing file for writing at its end (a missing file is an error, as on DOS).
 bool FileOpenAppend(TextFile* f, const char* name) {
-    return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_APPEND);
+    return FileOpenWith(f, name, O_WRONLY | O_APPEND);
 }
 
 // Removes the temporary files that rewrites of name left when their process was killed.

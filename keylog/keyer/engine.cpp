@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/opscreen.h"
@@ -24,7 +26,7 @@
 #include "platform/screen.h"
 
 KeyingPortState KeyingPort = {1, PortNone, 0, 0, 0, 0, 0};
-KeyingState Keying = {40, 0, 40, 40, 40, false, false, false};
+KeyingState Keying = {40, 0, 40, 40, 40, 0, false};
 const char* MorseTable[256];
 
 // A wait that ends more than this late starts the deadlines afresh from the moment it ended.
@@ -202,26 +204,27 @@ void BeginMessage() {
     WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
 }
 
-// The transmitter released (unless the keyboard sender holds it) and the tone off.
+// The transmitter released and the tone off (inside the keyboard sender too: its next
+// character keys the transmitter again).
 void EndMessage() {
-    if (Keying.holdTransmitter) WriteKeyUp();
-    else WriteIdle();
+    WriteIdle();
     SpeakerOff();
 }
 
 /* ---------------------------------------------------------- the senders */
 
-// One character of a running text: each element, then the character space. Esc ends the
-// element in progress at the next unit and drops the rest of the character.
+// One character of a running text: each element, then the character space. A character once
+// begun is keyed whole (a dash cut short would put another letter on the air); Esc ends the text
+// after it, and its character space is not waited for.
 void SendChar(int code) {
     if (code < 34 || code > 90) return;
-    for (const char* d = PatternOf(code); *d && !Keyer.stopSending; d++) {
+    for (const char* d = PatternOf(code); *d; d++) {
         WriteKeyDown();
         if (Keyer.soundOn) SpeakerOn(SidetoneHz);
-        for (int n = 0; n < *d - '0' && !Keyer.stopSending; n++) WaitUnitAndRead();
+        for (int n = 0; n < *d - '0'; n++) WaitUnitAndRead();
         WriteKeyUp();
         SpeakerOff();
-        if (!Keyer.stopSending) WaitUnitAndRead();
+        WaitUnitAndRead();
     }
     RefreshClock();
     for (int n = 0; n < 2 && !Keyer.stopSending; n++) WaitUnitAndRead();
@@ -277,7 +280,7 @@ void SendText(const char* text) {
     Keying.normalUnit = Keying.unitMs;
     Keying.textUnit = Keyer.halfBaud ? 2 * Keying.normalUnit / 3 : Keying.normalUnit;
     Keying.currentUnit = Keying.textUnit;
-    Keying.stepped = false;
+    Keying.steps = 0;
     Keying.delInCall = false;
     int remembered = Station.speedIndex;
     Keyer.stopSending = false;
@@ -298,8 +301,12 @@ void SendText(const char* text) {
             SendChar(c);
         }
     }
-    // A speed the operator chose while the text was keyed stays; the marks' speeds do not.
-    if (!Keying.stepped) Station.speedIndex = remembered;
+    // The marks' speeds end with the text; the steps the operator made while it was keyed stay.
+    Station.speedIndex = remembered;
+    if (Keying.steps != 0) {
+        Station.speedIndex = std::min(std::max(remembered + Keying.steps, 1), (int)SpeedCount);
+        StepSpeed(0);
+    }
 }
 
 /* ---------------------------------------------------------------- speed */

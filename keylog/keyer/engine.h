@@ -40,9 +40,8 @@ struct KeyingState {
     int normalUnit;      // of the running text: the unit of its speed
     int textUnit;        // of the running text: the unit of plain characters (two thirds under half-baud)
     int currentUnit;     // of the running text: the unit of the next wait
-    bool stepped;        // the operator changed the speed while the text was keyed
+    int steps;           // the operator's speed steps while the text was keyed (- faster, + slower)
     bool delInCall;      // Del took a character of the call-sign field during the character being keyed
-    bool holdTransmitter; // the keyboard sender is open: a message ends at key-up, not idle
 };
 extern KeyingState Keying;
 

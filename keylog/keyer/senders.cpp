@@ -38,10 +38,11 @@ static char* ActiveFieldText() { return Entry.active == FieldCall ? Entry.call :
 
 // A speed step while a text is keyed: the running text goes on at the new unit from its next wait.
 static void StepSpeedWhileSending(int direction) {
+    int before = Station.speedIndex;
     StepSpeed(direction);
+    Keying.steps += Station.speedIndex - before;
     Keying.normalUnit = Keying.currentUnit = Keying.unitMs;
     Keying.textUnit = Keyer.halfBaud ? 2 * Keying.unitMs / 3 : Keying.unitMs;
-    Keying.stepped = true;
 }
 
 // Del while sending: the character at the cursor goes; the call's check waits for the character's end.
@@ -233,7 +234,6 @@ static bool SenderKey(int code) {
 // them and after the messages sent from here.
 void KeyboardSender() {
     WriteKeyUp();
-    Keying.holdTransmitter = true;
     SenderCaption(12, "KeyBoard sender:");
     for (bool open = true; open;) {
         while (!KeyPressed()) {
@@ -242,7 +242,6 @@ void KeyboardSender() {
         }
         open = SenderKey(ReadUpper());
     }
-    Keying.holdTransmitter = false;
     WriteIdle();
     SenderCaption(3, "FuncKeys sender:");
 }

@@ -30,7 +30,10 @@ void EnterSend() {
     bool send = Sends();
     switch (state) {
         case 0:
-            if (send) SendMessage(MessageTable[4]);
+            if (send) {
+                SendMessage(MessageTable[4]);
+                Loop.sendCount = 0;
+            }
             break;
         case 1:
             if (send) {
@@ -49,7 +52,10 @@ void EnterSend() {
             DrawCallField();
             break;
         case 4:
-            if (send) SendMessage(MessageTable[1]);
+            if (send) {
+                SendMessage(MessageTable[1]);
+                Loop.sendCount = 0;
+            }
             break;
         case 5:
             if (send) {

@@ -156,7 +156,7 @@ static void SplitRow(EditedRow* r) {
 }
 
 // True when a row's call deletes its QSO: empty, or beginning with a character before "1".
-static bool DeletesQso(const EditedRow& r) { return r.call[0] < '1'; }
+static bool DeletesQso(const EditedRow& r) { return (unsigned char)r.call[0] < '1'; }
 
 // The field (2 time, 3 call, 4 sent, 5 received) that would keep the next start from reading the
 // QSO's log line back, or 0. The reader takes a line only when it has a ":" after column 10 and no
@@ -185,13 +185,18 @@ static int FieldPlace(int n) {
 }
 
 // Keeps the row in hand when the key that left it would store a QSO the next start cannot read
-// back: the row and the page stay, and the cursor goes to the field to correct. False when the row may go.
+// back: the row and the page stay, and the cursor goes to the field to correct. Esc and Alt+X
+// leave anyway, the QSO as it was. False when the row may go.
 static bool HoldUnreadableRow() {
     if (!LogEditor.rowEdited) return false;
     EditedRow r;
     SplitRow(&r);
     int bad = UnreadableField(r);
     if (!bad) return false;
+    if (LogEditor.giveUp) {
+        LogEditor.rowEdited = false;
+        return false;
+    }
     LogEditor.top = LogEditor.drawnTop;
     LogEditor.row = LogEditor.loadedRow;
     LogEditor.done = false;

@@ -24,6 +24,7 @@ struct LogEditorState {
     bool lastDeleted; // a QSO deleted was the last one of the table at that moment
     bool redraw;      // the view must be drawn again (QSOs moved up after a deletion)
     bool done;        // leave the editor
+    bool giveUp;      // it was left with Esc or Alt+X: a row that cannot be read back loses its change
 };
 extern LogEditorState LogEditor;
 

@@ -125,8 +125,14 @@ static void KeyFirstQso() {
     LogEditor.row = 0;
 }
 
-// Enter, Esc, Alt+E, Alt+X: close the editor (the row in hand keeps its change).
+// Enter, Alt+E: close the editor (the row in hand keeps its change).
 static void KeyClose() { LogEditor.done = true; }
+
+// Esc, Alt+X: close the editor too; a change the next start could not read back is given up.
+static void KeyCloseOrGiveUp() {
+    LogEditor.done = true;
+    LogEditor.giveUp = true;
+}
 
 /* --------------------------------------------------------------- dispatch */
 
@@ -140,10 +146,10 @@ static void BuildEditorKeyTables() {
     EditorPlainKeys[8] = KeyEraseLeft;        // Backspace
     EditorPlainKeys[13] = KeyClose;           // Enter
     EditorPlainKeys[25] = KeyBlankLine;       // Ctrl+Y
-    EditorPlainKeys[27] = KeyClose;           // Esc
+    EditorPlainKeys[27] = KeyCloseOrGiveUp;   // Esc
     EditorExtendedKeys[18] = KeyClose;        // Alt+E
     EditorExtendedKeys[21] = KeyBlankLine;    // Alt+Y
-    EditorExtendedKeys[45] = KeyClose;        // Alt+X: closes the editor only
+    EditorExtendedKeys[45] = KeyCloseOrGiveUp; // Alt+X: closes the editor only
     EditorExtendedKeys[71] = KeyHome;         // Home
     EditorExtendedKeys[72] = KeyUp;           // Up
     EditorExtendedKeys[73] = KeyPageUp;       // PgUp

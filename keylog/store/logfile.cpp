@@ -7,6 +7,7 @@
 // (the previous start stopped between the two renames) reads the backup.
 #include "keylog/store/logfile.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -268,11 +269,14 @@ void RecoverLog() {
     if (found) {
         StoreCloseRead(&old);
         if (!FileRename(LogStore.logName, LogStore.backupName)) OldLogDenied();
+    } else if (FileError() != ENOENT) {
+        ProgramIoStop(FileError(), LogStore.logName);  // a log that is there but cannot be read is not begun anew
     }
     // From here the old log is the backup: after the rename, or as a start that stopped between the renames
     // left it (no LogFile then, but a complete backup).
     bool fromBackup = found || !FileExists(LogStore.logName);
     found = fromBackup && FileOpenRead(&old, LogStore.backupName);
+    if (fromBackup && !found && FileError() != ENOENT) ProgramIoStop(FileError(), LogStore.backupName);
     WriteLogHeader();
     ResetCounters();
     LogStore.replayed = 0;

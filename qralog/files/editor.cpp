@@ -168,11 +168,16 @@ static int WordPlace(int n) {
 }
 
 // Keeps the row in hand when the key that left it would store a QSO the next start cannot read
-// back: the row and the page stay, and the cursor goes to the field to correct.
+// back: the row and the page stay, and the cursor goes to the field to correct. Esc and Alt+X
+// leave anyway, the QSO as it was.
 static bool HoldUnreadableLine() {
     if (!QraEditor.changed) return false;
     int bad = EditorUnreadableField();
     if (!bad) return false;
+    if (QraEditor.giveUp) {
+        QraEditor.changed = false;
+        return false;
+    }
     QraEditor.top = QraEditor.loadedTop;
     QraEditor.row = QraEditor.loadedRow;
     QraEditor.done = false;

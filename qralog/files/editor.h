@@ -24,6 +24,7 @@ struct QraEditorState {
     int shownLength;  // the longest the edit line has been on its row since it was loaded
     bool redraw;      // the list must be drawn again (QSOs moved after a deletion)
     bool done;        // leave the editor
+    bool giveUp;      // it was left with Esc or Alt+X: a line that cannot be read back loses its change
     bool changed;     // the edit line was altered since it was loaded
     bool modified;    // at least one QSO was changed or deleted since the editor opened
 };

@@ -26,6 +26,7 @@ static int LineLength() { return (int)strlen(QraEditor.line); }
 static void InsertChar(char c) {
     char* line = QraEditor.line;
     int len = LineLength();
+    if (len == EditLineCapacity) line[--len] = 0;  // room for the new character inside the buffer
     int at = QraEditor.position - 1 < len ? QraEditor.position - 1 : len;
     memmove(line + at + 1, line + at, (size_t)(len - at + 1));
     line[at] = c;
@@ -126,8 +127,14 @@ static void KeyFirstQso(int) {
     QraEditor.row = 0;
 }
 
-// Enter, Esc, Alt+E, Alt+X: close the editor (the line in hand keeps its change).
+// Enter, Alt+E: close the editor (the line in hand keeps its change).
 static void KeyClose(int) { QraEditor.done = true; }
+
+// Esc, Alt+X: close the editor too; a change the next start could not read back is given up.
+static void KeyCloseOrGiveUp(int) {
+    QraEditor.done = true;
+    QraEditor.giveUp = true;
+}
 
 /* -------------------------------------------------------------- dispatch */
 
@@ -142,9 +149,9 @@ static void BuildEditorKeyTables() {
     EditorPlainKeys[':'] = KeyColon;
     EditorPlainKeys[FilesKeyBackspace] = KeyBackspace;  // Backspace
     EditorPlainKeys[FilesKeyEnter] = KeyClose;          // Enter
-    EditorPlainKeys[FilesKeyEsc] = KeyClose;            // Esc
+    EditorPlainKeys[FilesKeyEsc] = KeyCloseOrGiveUp;    // Esc
     EditorExtendedKeys[18] = KeyClose;                  // Alt+E
-    EditorExtendedKeys[45] = KeyClose;                  // Alt+X: closes the editor only
+    EditorExtendedKeys[45] = KeyCloseOrGiveUp;          // Alt+X: closes the editor only
     EditorExtendedKeys[71] = KeyHome;                   // Home
     EditorExtendedKeys[72] = KeyUp;                     // Up
     EditorExtendedKeys[73] = KeyPageUp;                 // PgUp

@@ -576,6 +576,38 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
     }
 }
 
+TEST(LogEditor, EscAndAltXLeaveAnUnreadableRowAsItWas) {
+    // The way out of a held row: the editor closes and the QSO keeps the line it had.
+    const struct {
+        const char* what;
+        int leave;
+    } cases[] = {{"Esc", Esc}, {"Alt+X", 256 + 45}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessScript s;
+        s.Ext(AltE);
+        Repeat(s.Ext(Home), Right, 6).Ext(Del);  // the time loses its colon
+        c.leave >= 256 ? s.Ext(c.leave - 256) : s.Key(c.leave);
+        EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
+        EXPECT_EQ(run.edit.end, EndReturned) << run.edit.err;  // a run still waiting for a key ends otherwise
+        std::vector<std::string> lines = QsoLines(run.editedLog);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[7], LineText(Contest[7]));
+    }
+}
+
+TEST(LogEditor, ACallBeginningWithAByteAbove127IsKept) {
+    // Only a call beginning before "1" (space, ".", "/", "0") deletes its QSO; a CP866 letter does not.
+    QsoLine odd = Contest[0];
+    odd.call = "\xC6QQ2AAA";
+    HarnessScript s;
+    s.Ext(AltE).Ext(Up).Ext(Home).Keys("X").Key(Backspace).Key(Enter);
+    EditorSession run = RunEditor(LogOf({odd, Contest[1]}), s);
+    std::vector<std::string> lines = QsoLines(run.editedLog);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\xC6QQ2AAA"), std::string::npos);
+}
+
 /* -------------------------------------------------------------- random keys */
 
 // A random editor key other than the ones that close it: mostly moves, cursor keys, typing and blanking.

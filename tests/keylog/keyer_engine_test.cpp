@@ -223,20 +223,21 @@ TEST(KeyerEngine, TheStationCallGoesAtTheFullUnitUnderHalfBaud) {
     EXPECT_EQ(KeyerTimeline(r.port), "u25 d26 u78 d40 u160 i");
 }
 
-TEST(KeyerEngine, EscEndsTheKeyingWithinOneUnit) {
+TEST(KeyerEngine, EscEndsTheKeyingAfterTheCharacterInHand) {
     // The first keys are read after the first unit of the first element (25 + 40 ms); an idle step
-    // starts there. Esc then ends the element in progress or the space at the next unit, and the
-    // port goes idle at once: the rest of the character and of the text is not keyed.
+    // starts there. Esc lets the character in hand finish (a dash cut short would key another
+    // letter), ends a word space at the next unit, and the port goes idle at once after that.
     const struct {
         const char* name;
         const char* text;
         HarnessScript keys;
         const char* timeline;
     } cases[] = {
-        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d40 u0 i"},
-        {"in the gap after an element", "A", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 i"},
+        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
+        {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u40 i"},
         {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u200 i"},
-        {"in a later character", "E 00", HarnessScript().Idle(300).Key(KEsc), "u25 d40 u240 d80 u0 i"},
+        {"in a later character", "E 00", HarnessScript().Idle(300).Key(KEsc),
+         "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
     };
     for (auto& c : cases) {
         static const char* text;
@@ -299,8 +300,9 @@ TEST(KeyerEngine, ASpeedStepWhileSendingTakesEffectAtTheNextWaitAndStays) {
     } cases[] = {
         {"faster", "EE", SUp, "u25 d40 u111 d37 u111 i", "12 37", " 26"},
         {"slower", "EE", SDown, "u25 d40 u135 d45 u135 i", "14 45", " 22"},
-        // A step inside a faster text goes on from the text's speed, and that speed is what stays.
-        {"faster inside a plus text", "+EE", SUp, "u25 d28 u78 d26 u78 i", "7 26", " 36"},
+        // A step inside a faster text goes on from the text's speed; after the text the mark's speed
+        // ends and the step stays: one faster than before the text.
+        {"faster inside a plus text", "+EE", SUp, "u25 d28 u78 d26 u78 i", "12 37", " 26"},
     };
     for (auto& c : cases) {
         static const char* text;

@@ -79,6 +79,17 @@ TEST(KeyerSenders, KeysQueuedWhileAMessageIsKeyedRunAfterIt) {
     }
 }
 
+TEST(KeyerSenders, EnterOnAnEmptyLineStartsTheSendCountAgain) {
+    // DRAV: Enter on an empty search line sends entry 4 ("DE" would count 1) and leaves the count at 0,
+    // so the first Enter on the complete line sends entry 4 again, and its "DE" logs the QSO at once.
+    HarnessScript s;
+    s.Key(KEnter).Idle(2000).Keys("QQ2ABC").Key(KTab).Keys("25").Key(KEnter).Idle(2000);
+    HarnessResult r = Operate(s, true);
+    ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    EXPECT_EQ(KeyerMorse(r.port, 40), "DE|DE");
+    EXPECT_NE(r.File("QQ1ABC.all").find("QQ2ABC"), std::string::npos);
+}
+
 TEST(KeyerSenders, TheQueuedLeadingSpaceKeysAWordSpace) {
     HarnessResult r = Operate(HarnessScript().Ext(SF9).Ext(SF9));
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
@@ -134,17 +145,23 @@ TEST(KeyerSenders, TheKeyboardSenderKeysTypedCharactersAtOnce) {
     EXPECT_EQ(r.snaps[1].Attr(58, 22), 0x03);
 }
 
-TEST(KeyerSenders, TheKeyboardSenderHoldsTheTransmitterAcrossItsMessages) {
-    // Enter sends "DE $"; the transmitter stays on (key-up) after it until the sender closes. (Keys
-    // typed while a message is keyed go to the entry line, so each key here waits for the message.)
+TEST(KeyerSenders, EachMessageOfTheKeyboardSenderEndsIdle) {
+    // The sender keys the transmitter (key-up) when it opens; Enter sends "DE $", which ends idle like
+    // every message; a typed E keys down and up again and leaves key-up until F9's message ends idle.
+    // (Keys typed while a message is keyed go to the entry line, so each key here waits for the message.)
     HarnessResult r = Operate(HarnessScript().Ext(SAltK).Key(KEnter).Idle(10000).Keys("E").Ext(SF9).Idle(2000).Ext(SAltK));
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
-    EXPECT_EQ(KeyerWrites(r.port, 0), 2);  // at the port screen and at the close
+    EXPECT_EQ(KeyerWrites(r.port, 0), 4);  // the port screen, the end of each message, the close
     std::vector<KeyerSpan> spans = KeyerSpans(r.port);
-    ASSERT_GE(spans.size(), 3u);
-    EXPECT_EQ(spans.back().value, 0);
-    for (size_t i = 1; i + 1 < spans.size(); i++) EXPECT_NE(spans[i].value, 0) << i;
-    EXPECT_EQ(SpansAt(r.port, 3).size(), 31u);  // the 27 elements of DE QQ1ABC, then E and K
+    std::string values;
+    for (auto& sp : spans) values += sp.value == 0 ? 'i' : sp.value == 2 ? 'u' : sp.value == 3 ? 'd' : '?';
+    // idle, the sender open, DE QQ1ABC (27 elements), idle, E, key-up, K (3 elements), idle
+    std::string expected = "iu";
+    for (int i = 0; i < 27; i++) expected += "du";
+    expected += "idu";
+    for (int i = 0; i < 3; i++) expected += "du";
+    expected += "i";
+    EXPECT_EQ(values, expected);
 }
 
 TEST(KeyerSenders, PlusLogsFromTheKeyboardSenderWithoutTheCallCheck) {

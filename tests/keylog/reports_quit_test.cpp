@@ -1,6 +1,7 @@
 // Quitting: the question and its answers, the farewell, the settings file read back at the next start,
 // one closing block over two runs, files that cannot be written, and a stop at any point of the quit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -119,6 +120,27 @@ TEST(QuitDialog, YInEitherCaseQuitsAndAsksForBandFiles) {
         EXPECT_EQ(r.screen.Dump(), std::string(25, '\n'));
         EXPECT_EQ(r.screen.Attr(40, 12), 0x07);
         EXPECT_TRUE(r.port.empty());
+    }
+}
+
+TEST(QuitDialog, APortChosenButNeverOpenedIsNotTouched) {
+    // SB and WRITELOG open no port: a COM or LPT choice from the settings file is kept, not written to.
+    for (int mode : {2, 3, 4}) {
+        for (int choice : {3, 6}) {
+            HarnessScript s;
+            s.Idle(100).Ext(AltX).Key('Y').Key('N');
+            HarnessOptions o = In("");
+            o.files = {{"QQ1ABC.all", "Contest: REPUBLIC OF BASHKORTOSTAN OPEN CHAMPIONSHIP\r\n"}};
+            HarnessResult r = HarnessRun(s, [mode, choice] {
+                Station.portChoice = choice;
+                KeylogOperatingScreen(mode, 1);
+                KeylogRunPasses();
+            }, o);
+            ASSERT_EQ(r.end, EndExited) << r.err;
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(r.port.empty()) << "mode " << mode << " port " << choice;
+            EXPECT_EQ(HarnessLines(r.File("Vel_Brod.ini"))[4], std::to_string(choice));
+        }
     }
 }
 
@@ -304,6 +326,7 @@ TEST(QuitFailure, AFullDiskKeepsEveryOldFileAndNamesAllInOneLine) {
 TEST(QuitFailure, AMissingLogGetsNoClosingBlockOfItsOwn) {
     HarnessResult r = HarnessRun(HarnessScript().Idle(100).Ext(AltQ).Key('Y').Key('N'), [] {
         KeylogOperatingScreen(2, 1);
+        unlink("QQ1ABC.all");  // the log vanished during the run
         KeylogRunPasses();
     }, In(""));
     ASSERT_EQ(r.end, EndExited) << r.err;

@@ -1,6 +1,7 @@
 // Whole operating sessions: QSOs logged on two bands across a quarter hour, checked
 // against hand-worked log lines, score table, tour table, rate meter and last QSOs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -108,6 +109,25 @@ TEST(WritelogSession, TimesTypedAndANewTour) {
     EXPECT_EQ(r.File("QQ1ABC.all"), want);
     EXPECT_EQ(r.screen.Text(46, 21, 9), " NEW TOUR");
     EXPECT_EQ(r.screen.Text(12, 21, 5), "12:05");
+}
+
+TEST(LoggingFailure, ALogThatVanishedIsNotStartedAgainWithoutItsQsos) {
+    // A headerless log of the later QSOs alone would lose the earlier ones at the next start: the QSO
+    // is kept on standard error as for any disk error, and no new log is begun.
+    HarnessScript s;
+    s.Idle(100).Keys("QQ2XYZ").Key(9).Keys("25").Key(13).Idle(100);
+    auto r = HarnessRun(s, [] {
+        KeylogOperatingScreen(2, 1);
+        unlink("QQ1ABC.all");
+        KeylogRunPasses();
+    }, At1213());
+    EXPECT_EQ(r.end, EndExited);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.screen.Text(1, 1, 20), "DISK WRITING ERROR 2");
+    EXPECT_FALSE(r.Exists("QQ1ABC.all"));
+    std::string lost = Line("1.8", "  ", "12:13", "QQ2XYZ", "1001", "2005", "2");
+    lost.resize(lost.size() - 2);
+    EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
 }
 
 TEST(LoggingFailure, TheQsoThatMeetsADiskErrorIsNotLost) {

@@ -375,6 +375,27 @@ TEST_F(StoreLog, RewriteRebuildsTheSameTotalsAndPoints) {
     for (int i = 0; i < 6; i++) EXPECT_EQ(EntryText(i + 1).substr(44), points[i]) << i;
 }
 
+TEST_F(StoreLog, SumsPast16BitsNeitherWrapInTheReplayNorInTheRewrite) {
+    // 700 QSOs of 99 points: 69300, past the 65535 of a 16-bit sum (which wraps at the 662nd QSO).
+    uint8_t saved = PointsTable[9];
+    PointsTable[9] = 99;
+    for (int i = 0; i < 700; i++) {
+        char call[13];
+        snprintf(call, sizeof call, "QQ%dA%c%c", i / 100, 'A' + i / 10 % 10, 'A' + i % 10);
+        ParseLogLine(At("13:01", call, "9001").c_str());
+    }
+    ASSERT_TRUE(FileCommit(&LogStore.out));
+    EXPECT_EQ(Score.grand.points, 69300u);
+    EXPECT_EQ(Score.band[1].points, 69300u);
+    EXPECT_EQ(Score.tour[Tour.current].points, 69300u);
+    int hour, minute;
+    ASSERT_TRUE(RewriteLog(&hour, &minute));
+    EXPECT_EQ(Score.grand.points, 69300u);
+    EXPECT_EQ(Score.band[1].points, 69300u);
+    EXPECT_EQ(Score.tour[Tour.current].points, 69300u);
+    PointsTable[9] = saved;
+}
+
 TEST_F(StoreLog, RewriteRefusesWhileQsosAreOnDiskOnly) {
     QsoTable.limit = 2;
     for (int i = 0; i < 4; i++) {

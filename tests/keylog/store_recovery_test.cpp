@@ -1,6 +1,7 @@
 // Recovery of the previous run's log at start: the same totals after a restart, the backup,
 // interruptions at any point, the QSO limit, and old logs with bad bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -359,6 +360,33 @@ TEST(StoreRecovery, OldLogsWithBadBytesAreReadWithoutHarm) {
         again.dir = r.dir;
         HarnessResult r2 = HarnessRun(HarnessScript(), RecoverBody, again);
         EXPECT_EQ(r2.err, r.err) << c.name;
+    }
+}
+
+TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
+    // A log or backup without read permission stops the start with the I/O report; begun anew, the
+    // log would go over the old one (or, at the next start, over the backup).
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {{"the log", "QQ1ABC.all"}, {"the backup, the log gone", "QQ1ABC.bak"}};
+    for (auto& c : cases) {
+        static const char* file;
+        file = c.file;
+        HarnessOptions o;
+        o.files = {{c.file, FirstRunLog()}};
+        HarnessResult r = HarnessRun(HarnessScript().Key(13), [] {
+            // Permissions bind only a user other than root: the run takes one when it is root.
+            chmod(".", 0777);
+            chmod(file, 0);
+            if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) abort();
+            RecoverBody();
+        }, o);
+        ASSERT_EQ(r.end, EndExited) << c.name;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_NE(r.err.find(std::string("Runtime error 13 ") + c.file), std::string::npos) << c.name << r.err;
+        chmod((r.dir + "/" + c.file).c_str(), 0644);
+        EXPECT_EQ(r.File(c.file), FirstRunLog()) << c.name;
     }
 }
 

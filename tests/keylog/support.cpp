@@ -12,6 +12,7 @@
 #include "keylog/keyer/keyer.h"
 #include "keylog/store/logfile.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 
 // Puts keylog on its operating screen as station QQ1ABC.
@@ -20,6 +21,11 @@ void KeylogOperatingScreen(int modeCode, int firstNumber) {
     BuildKeyTable();
     snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
     snprintf(Tour.baseName, sizeof Tour.baseName, "QQ1ABC");
+    // The start-up always leaves a log file (a header at least); QSOs are appended to it.
+    if (!FileExists(LogFileName())) {
+        TextFile log;
+        if (FileCreate(&log, LogFileName())) FileClose(&log);
+    }
     Station.modeCode = modeCode;
     Station.isOperating = modeCode <= 2;
     Station.band = 1;

@@ -495,6 +495,26 @@ TEST(FilesEditor, AnEditTheNextStartCouldNotReadStaysInTheEditor) {
     }
 }
 
+TEST(FilesEditor, EscAndAltXLeaveAnUnreadableLineAsItWas) {
+    // The way out of a held line: the editor closes and the QSO keeps the line it had.
+    const struct {
+        const char* name;
+        bool extended;
+        int code;
+    } cases[] = {{"Esc", false, 27}, {"Alt+X", true, 45}};
+    for (auto& c : cases) {
+        HarnessScript s;
+        AddKeys(s, Then(ToPlace(10), {FilesKeyDel}));  // the time loses its colon
+        c.extended ? s.Ext(c.code) : s.Key(c.code);
+        HarnessResult r = RunEditor(LogOf(3), s);
+        ASSERT_EQ(r.end, EndReturned) << c.name << r.err;  // a run still waiting for a key ends otherwise
+        std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), 12u) << c.name;
+        EXPECT_EQ(lines[11].substr(22, 27), "12:02  QQ2AAC       599 003") << c.name;
+        EXPECT_EQ(Field(RecoveredState(r), "grand"), 3) << c.name;
+    }
+}
+
 /* ------------------------------------------------------------- fuzzing */
 
 TEST(FilesEditor, RandomKeysNeverLoseTheLogOrItsScores) {

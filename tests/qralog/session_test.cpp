@@ -142,25 +142,41 @@ TEST(OperatingSession, AQsoThatMeetsADiskErrorIsNotLost) {
 }
 
 TEST(OperatingSession, ALogFileThatCannotBeOpenedKeepsTheQsoOnStandardError) {
-    // The log file is replaced by a directory after one QSO; the duplicate typed next cannot be appended.
-    HarnessScript s;
-    s.Idle(100);
-    TypeQso(s, "QQ2XYZ", "6");
-    auto r = HarnessRun(s, [] {
-        QralogOperatingScreen(1, 1);
-        QralogLogDirect("QQ2XYZ", "5");
-        rename("QQ1ABC.all", "kept.all");
-        mkdir("QQ1ABC.all", 0755);
-        QraLoop.request = RequestLog;
-        QralogRunPasses();
-    }, At1210());
-    ASSERT_EQ(r.end, EndExited);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.screen.Row(1).substr(0, 21), "DISK WRITING ERROR 21");  // EISDIR
-    EXPECT_EQ(r.File("kept.all"), QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "001", "005", '6'));
-    std::string lost = QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "002", "006", '-');
-    lost.resize(lost.size() - 2);
-    EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
+    // After one QSO the log is replaced by a directory, or vanishes; the duplicate typed next cannot be
+    // appended (a new log of the later QSOs alone would lose the earlier ones at the next start).
+    const struct {
+        const char* name;
+        bool directory;
+        const char* message;
+    } cases[] = {
+        {"a directory in its place", true, "DISK WRITING ERROR 21"},  // EISDIR
+        {"the log gone", false, "DISK WRITING ERROR 2 "},             // ENOENT
+    };
+    for (auto& c : cases) {
+        static bool directory;
+        directory = c.directory;
+        HarnessScript s;
+        s.Idle(100);
+        TypeQso(s, "QQ2XYZ", "6");
+        auto r = HarnessRun(s, [] {
+            QralogOperatingScreen(1, 1);
+            QralogLogDirect("QQ2XYZ", "5");
+            rename("QQ1ABC.all", "kept.all");
+            if (directory) mkdir("QQ1ABC.all", 0755);
+            QraLoop.request = RequestLog;
+            QralogRunPasses();
+        }, At1210());
+        ASSERT_EQ(r.end, EndExited) << c.name;
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.screen.Row(1).substr(0, 21), c.message) << c.name;
+        EXPECT_EQ(r.File("kept.all"), QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "001", "005", '6')) << c.name;
+        if (!c.directory) {
+            EXPECT_FALSE(r.Exists("QQ1ABC.all")) << c.name;
+        }
+        std::string lost = QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "002", "006", '-');
+        lost.resize(lost.size() - 2);
+        EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n") << c.name;
+    }
 }
 
 TEST(OperatingSession, AFullMemoryLogStillScoresAndWritesEveryQso) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "console/console.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "qralog/core/clock.h"
 #include "qralog/core/entry.h"
@@ -23,6 +24,11 @@ void QralogOperatingScreen(int mode, int firstNumber) {
     BuildKeyTable();
     snprintf(QraStation.ownCall, sizeof QraStation.ownCall, "QQ1ABC");
     MakeQraFileNames(QraStation.ownCall);
+    // The start-up always leaves a log file (a header at least); QSOs are appended to it.
+    if (!FileExists(QraLogFile.logName)) {
+        TextFile log;
+        if (FileCreate(&log, QraLogFile.logName)) FileClose(&log);
+    }
     QraStation.band = 1;
     QraStation.mode = mode;
     QraStation.sentNumber = (unsigned)firstNumber;
