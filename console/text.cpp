@@ -62,3 +62,22 @@ void ReadDateText(char date[7], char year[5]) {
     ClockNow(&now);
     DateTextOf(&now, date, year);
 }
+
+/* ---------------------------------------------------------- minute stamps */
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+static long DaysOf(int year, int month, int day) {
+    year -= month <= 2;
+    long era = (year >= 0 ? year : year - 399) / 400;
+    long yoe = year - era * 400;
+    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Minutes since 1970-01-01 00:00 of a wall time.
+long MinuteStampOf(const WallTime* when) {
+    int h = when->hour < 0 || when->hour > 23 ? 0 : when->hour;
+    int m = when->minute < 0 || when->minute > 59 ? 0 : when->minute;
+    return DaysOf(when->year, when->month, when->day) * 1440 + h * 60 + m;
+}

@@ -15,3 +15,6 @@ void NextField(char* line, char field[NextFieldCapacity + 1]);
 void DateTextOf(const WallTime* when, char date[7], char year[5]);
 // The date text and year text of today's date from the system clock.
 void ReadDateText(char date[7], char year[5]);
+// Minutes since 1970-01-01 00:00 of a wall time (hour and minute out of range count as 0), so that
+// a new minute is seen across hours and days.
+long MinuteStampOf(const WallTime* when);

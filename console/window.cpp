@@ -1,8 +1,11 @@
 // Windows of the screen: every screen of both programs starts from these.
 #include "console/window.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include "platform/clock.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 
 // Longest text WriteAt takes; the rest of a longer text is not written.
@@ -25,4 +28,19 @@ void WriteAt(int column, int row, int colour, const char* text) {
     ScreenGotoXY(column, row);
     size_t len = strlen(text);
     ScreenWrite(text, (int)(len < WriteAtCapacity ? len : WriteAtCapacity));
+}
+
+/* ------------------------------------------------------------ disk errors */
+
+// The log refused a QSO: the message and its pause, then the end with the line kept.
+void StopOnDiskWritingError(int code, const char* line) {
+    ResetScreen();
+    char text[48];
+    snprintf(text, sizeof text, "DISK WRITING ERROR %d", code);
+    ScreenWriteText(text);
+    ClockWait(3000);
+    char note[120];
+    snprintf(note, sizeof note, "QSO not saved: %s", line);
+    ProgramAfterExitNote(note);
+    ProgramExit(1);
 }

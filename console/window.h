@@ -7,3 +7,6 @@ void OpenWindow(int left, int top, int right, int bottom, int background, int fo
 void ResetScreen();
 // Writes a text (at most 255 characters) at (column,row) of the current window in a text colour.
 void WriteAt(int column, int row, int colour, const char* text);
+// The log refused a QSO: "DISK WRITING ERROR " and the code on a reset screen for 3000 ms, then the
+// end with a non-zero code and the unsaved log line on standard error.
+[[noreturn]] void StopOnDiskWritingError(int code, const char* line);

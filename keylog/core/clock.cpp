@@ -28,16 +28,6 @@ static void WriteOnEntryLine(int column, const char* text) {
 // A value 0-99 as two digits.
 static void TwoDigits(int value, char out[3]) { snprintf(out, 3, "%02d", value < 0 ? 0 : value % 100); }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-static long DaysOf(int year, int month, int day) {
-    year -= month <= 2;
-    long era = (year >= 0 ? year : year - 399) / 400;
-    long yoe = year - era * 400;
-    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // The quarter of the hour a minute lies in (minutes from 60 on lie in none of the four).
 static int QuarterOf(int minute) { return minute / 15; }
 
@@ -66,7 +56,7 @@ void RefreshClock() {
     int h = now.hour < 0 || now.hour > 23 ? 0 : now.hour;
     int m = now.minute < 0 || now.minute > 59 ? 0 : now.minute;
     int s = now.second < 0 || now.second > 59 ? 0 : now.second;
-    long stamp = DaysOf(now.year, now.month, now.day) * 1440 + h * 60 + m;
+    long stamp = MinuteStampOf(&now);
     bool first = ClockShown.firstRefresh;
     ClockShown.firstRefresh = false;
 

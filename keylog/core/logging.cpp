@@ -83,19 +83,6 @@ static QsoFields EntryFields(const char* call, const char* rcvd, const char* ban
             Texts.minuteText, call, Texts.sentText, rcvd, points};
 }
 
-// The disk refused the QSO: the message, the pause, and the line kept for standard error.
-[[noreturn]] static void DiskWritingError(int code, const char* line) {
-    ResetScreen();
-    char text[48];
-    snprintf(text, sizeof text, "DISK WRITING ERROR %d", code);
-    ScreenWriteText(text);
-    ClockWait(3000);
-    char note[120];
-    snprintf(note, sizeof note, "QSO not saved: %s", line);
-    ProgramAfterExitNote(note);
-    ProgramExit(1);
-}
-
 // Logs the entry line's QSO: on disk and synced before the next entry can be typed.
 void LogQso() {
     char call[13], rcvd[6];
@@ -111,7 +98,7 @@ void LogQso() {
         PreviewPoints(call, rcvd, Station.band, points);
         QsoFields q = EntryFields(call, rcvd, bandChange, points);
         MakeLogLine(q, line);
-        DiskWritingError(code, line);
+        StopOnDiskWritingError(code, line);
     }
     Entry.dupe = false;
     char points[3] = " 0", bandChange[3];
@@ -127,7 +114,7 @@ void LogQso() {
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);
-        DiskWritingError(code, line);
+        StopOnDiskWritingError(code, line);
     }
 }
 

@@ -30,16 +30,6 @@ static void WriteOnEntryRow(int column, const char* text) {
 // A value 0-99 as two digits.
 static void TwoDigits(int value, char out[3]) { snprintf(out, 3, "%02d", value < 0 ? 0 : value % 100); }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian), so minutes can be counted across days.
-static long DaysOf(int year, int month, int day) {
-    year -= month <= 2;
-    long era = (year >= 0 ? year : year - 399) / 400;
-    long yoe = year - era * 400;
-    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // The day of a date as one number.
 static long DayNumber(const WallTime& t) { return (long)t.year * 10000 + t.month * 100 + t.day; }
 
@@ -89,7 +79,7 @@ void ClockTick() {
         StartTour(true);
     }
     // The minute step also runs when a whole hour passed unseen, so the time text follows the hour.
-    long stamp = DaysOf(now.year, now.month, now.day) * 1440 + h * 60 + m;
+    long stamp = MinuteStampOf(&now);
     bool newMinute = stamp != QraRate.lastStamp;
     if (m != QraTour.lastMinute || QraClock.forceMinute || newMinute) {
         QraClock.forceMinute = false;

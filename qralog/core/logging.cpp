@@ -67,19 +67,6 @@ static QsoFields EntryFields(const char* call, const char* rcvd, char points) {
             QraTexts.timeText, call,               QraStation.sentText, rcvd, points};
 }
 
-// The disk refused the QSO: the message and the pause, then the end with the line on standard error.
-[[noreturn]] static void DiskWritingError(int code, const char* line) {
-    ResetScreen();
-    char text[48];
-    snprintf(text, sizeof text, "DISK WRITING ERROR %d", code);
-    ScreenWriteText(text);
-    ClockWait(3000);
-    char note[120];
-    snprintf(note, sizeof note, "QSO not saved: %s", line);
-    ProgramAfterExitNote(note);
-    ProgramExit(1);
-}
-
 // Logs the entry line's QSO.
 void LogQso() {
     int band = QraStation.band == 1 ? 1 : 2;
@@ -91,7 +78,7 @@ void LogQso() {
     if (!FileOpenAppend(&f, QraLogFile.logName)) {
         int code = FileError();
         MakeLogLine(EntryFields(call, rcvd, PreviewPoints(call, band, mode)), line);
-        DiskWritingError(code, line);
+        StopOnDiskWritingError(code, line);
     }
     QraEntry.dupe = false;
     CountQso(band);
@@ -106,7 +93,7 @@ void LogQso() {
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);
-        DiskWritingError(code, line);
+        StopOnDiskWritingError(code, line);
     }
 }
 
