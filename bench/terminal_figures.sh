@@ -24,13 +24,14 @@ done
 sleep 1
 pid=$(tm display-message -p -t main '#{pane_pid}')
 
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks)
+# CPU time of every thread in nanoseconds, and the times the process went to sleep.
+cpu_ns() { local t=0 f; for f in /proc/"$pid"/task/*/schedstat; do t=$((t + $(awk '{print $1}' "$f"))); done; echo "$t"; }
+sleeps() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/status"; }
+n0=$(cpu_ns); w0=$(sleeps)
 sleep "$SECONDS_TO_MEASURE"
-t1=$(ticks)
-awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$SECONDS_TO_MEASURE" \
-    'BEGIN { printf "idle CPU: %.3f %% of one core over %d s\n", 100 * d / hz / s, s }'
+n1=$(cpu_ns); w1=$(sleeps)
+awk -v d=$((n1 - n0)) -v s="$SECONDS_TO_MEASURE" -v w=$((w1 - w0)) \
+    'BEGIN { printf "idle CPU: %.3f %% of one core over %d s (%d wake-ups)\n", 100 * d / 1e9 / s, s, w }'
 echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
 
 # Waits until the pane shows a text; prints the seconds since start (a float).

@@ -9,6 +9,13 @@ static struct {
     uint64_t state;
 } ClockRng;
 
+// When the wall-clock second was last seen to turn, for the idle waits.
+static struct {
+    long seen;        // the second of the day at the last look; -1 before the first
+    uint64_t lookMs;  // monotonic time of the last look
+    uint64_t turnMs;  // monotonic time of a turn seen within one step of happening; 0 when not known
+} ClockTurn = {-1, 0, 0};
+
 // Monotonic milliseconds.
 uint64_t ClockMs() { return Platform.monoMs(); }
 
@@ -33,6 +40,28 @@ void ClockWaitUntilUs(uint64_t deadlineUs) {
 
 // The wall-clock date and time.
 void ClockNow(WallTime* out) { Platform.wallTime(out); }
+
+// Up to the next turn of the wall-clock second. A turn fixes the phase only when the look before it
+// was at most one step earlier; a turn that does not come when due falls back to steps of tickMs
+// until one is seen again, so the shown time is never later than with plain steps.
+int ClockIdleWaitMs(int tickMs) {
+    WallTime t;
+    Platform.wallTime(&t);
+    uint64_t now = Platform.monoMs();
+    long second = (long)t.hour * 3600 + t.minute * 60 + t.second;
+    if (second != ClockTurn.seen) {
+        bool stepAfterLook = ClockTurn.seen >= 0 && now - ClockTurn.lookMs <= (uint64_t)tickMs;
+        bool nextAsDue = ClockTurn.turnMs != 0 && second == (ClockTurn.seen + 1) % 86400 &&
+                         now - ClockTurn.turnMs >= 1000 && now - ClockTurn.turnMs < 2000;
+        if (stepAfterLook) ClockTurn.turnMs = now;
+        else if (nextAsDue) ClockTurn.turnMs += 1000;  // woken for the turn that was due: the phase holds
+        else ClockTurn.turnMs = 0;
+        ClockTurn.seen = second;
+    }
+    ClockTurn.lookMs = now;
+    if (ClockTurn.turnMs == 0 || now - ClockTurn.turnMs >= 1000) return tickMs;
+    return (int)(ClockTurn.turnMs + 1000 - now);
+}
 
 // A pseudo-random number in 0..range-1 (xorshift, seeded from the clock).
 int ClockRandom(int range) {

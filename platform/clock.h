@@ -16,5 +16,8 @@ void ClockWaitUntil(uint64_t deadlineMs);
 void ClockWaitUntilUs(uint64_t deadlineUs);
 // The wall-clock date and time.
 void ClockNow(WallTime* out);
+// How long a wait for a key may last before the shown clock could change: up to the next turn of
+// the wall-clock second once a turn has been seen, else tickMs (an idle program wakes once a second).
+int ClockIdleWaitMs(int tickMs);
 // A pseudo-random number in 0..range-1 (range >= 1), seeded from the clock on first use.
 int ClockRandom(int range);

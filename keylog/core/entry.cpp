@@ -15,6 +15,7 @@
 #include "keylog/reports/quit.h"
 #include "keylog/store/editor.h"
 #include "keylog/store/lists.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 
@@ -466,7 +467,7 @@ void DispatchKey() {
         // with the time it is logged at.
         RefreshClock();
         while (!KeyPressed()) {
-            KeyWait(40);
+            KeyWait(ClockIdleWaitMs(40));
             RefreshClock();
         }
         Keyer.stopSending = false;

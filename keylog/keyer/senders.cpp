@@ -230,14 +230,14 @@ static bool SenderKey(int code) {
     return true;
 }
 
-// Alt+K: typed characters are keyed at once until Esc or Alt+K; the transmitter stays on between
-// them and after the messages sent from here.
+// Alt+K: typed characters are keyed at once until Esc or Alt+K; the transmitter is on (key-up)
+// while the sender is open, and each message sent from here ends idle.
 void KeyboardSender() {
     WriteKeyUp();
     SenderCaption(12, "KeyBoard sender:");
     for (bool open = true; open;) {
         while (!KeyPressed()) {
-            ClockWait(10);
+            KeyWait(ClockIdleWaitMs(10));
             RefreshClock();
         }
         open = SenderKey(ReadUpper());

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "qralog/core/clock.h"
@@ -361,7 +362,7 @@ void DispatchKey() {
     for (;;) {
         ClockTick();
         if (KeyPressed()) break;
-        KeyWait(IdleWaitMs);
+        KeyWait(ClockIdleWaitMs(IdleWaitMs));
     }
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
