@@ -24,10 +24,10 @@ static void DigitsOf(const char* line, int max, char* out) {
     out[n] = 0;
 }
 
-// The value of a line that is a plain number of at most three digits; -1 otherwise.
-static int PlainNumber(const char* line) {
+// The value of a line that is a plain number of at most maxDigits digits; -1 otherwise.
+static int PlainNumber(const char* line, int maxDigits) {
     int n = (int)strlen(line), value = 0;
-    if (n == 0 || n > 3) return -1;
+    if (n == 0 || n > maxDigits) return -1;
     for (int i = 0; i < n; i++) {
         if (line[i] < '0' || line[i] > '9') return -1;
         value = value * 10 + (line[i] - '0');
@@ -49,15 +49,15 @@ void ApplySettingsLine(int number, const char* line) {
         case 3: DigitsOf(line, 5, Texts.sentText); break;
         case 4: {
             DigitsOf(line, 2, digits);
-            int speed = digits[0] ? PlainNumber(digits) : -1;
+            int speed = digits[0] ? PlainNumber(digits, 2) : -1;
             if (speed >= 1 && speed <= SpeedMax) Station.speedIndex = speed;
             break;
         }
         case 5:
             // A line that begins with 1-7 but is no plain number gives 0, which is shown and used as " NONE".
             if (line[0] >= '1' && line[0] <= '0' + PortChoiceMax) {
-                int port = PlainNumber(line);
-                Station.portChoice = port < 0 || port > 255 ? 0 : port;
+                int port = PlainNumber(line, 9);  // any number an int holds is kept as read
+                Station.portChoice = port < 0 ? 0 : port;
             }
             break;
         default: break;

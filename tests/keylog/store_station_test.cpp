@@ -67,6 +67,8 @@ TEST(StoreStation, SettingsLinesAndTheirDefaults) {
          "own '' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 0"},
         {"port 12 kept as read", "\r\n\r\n\r\n\r\n12\r\n", false,
          "own '' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 12"},
+        {"port 1234 kept as read", "\r\n\r\n\r\n\r\n1234\r\n", false,
+         "own '' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 1234"},
         {"port 9 not taken", "\r\n\r\n\r\n\r\n9\r\n", false, plain("1001", "1001")},
         {"own call cut to 12, LF only, lines past five", "QQ1ABCDEFGHIJKLMN\n\n\n\n\nQQ9\n", false,
          "own 'QQ1ABCDEFGHI' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 1"},
