@@ -43,5 +43,7 @@ void TermSoundSilence();
 void TermTimingStart();
 // Sleeps until the monotonic clock reaches deadlineUs, running for the last moments so the wake-up is exact.
 void TermSleepUntilUs(uint64_t deadlineUs);
+// The keying is over: back from the real-time priority to the normal class (nothing when not taken).
+void TermTimingIdle();
 // The key wait (the Backend entry): a wait for the operator ends the keying's real-time priority.
 void TermKeyingWaitInput(uint64_t deadlineMs);

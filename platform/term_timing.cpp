@@ -88,7 +88,7 @@ static void RealTimeOn() {
 }
 
 // Back to the normal class once the keying is over.
-static void RealTimeOff() {
+void TermTimingIdle() {
     if (!TermTiming.realTime) return;
     TermTiming.realTime = false;
     UseNormalScheduling();
@@ -114,6 +114,6 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
 
 // The key wait: a wait for the operator (not a mere look) ends the keying's real-time priority.
 void TermKeyingWaitInput(uint64_t deadlineMs) {
-    if (deadlineMs != 0) RealTimeOff();
+    if (deadlineMs != 0) TermTimingIdle();
     TermWaitInput(deadlineMs);
 }

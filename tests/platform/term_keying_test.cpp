@@ -1,6 +1,7 @@
 // The terminal backend's keying devices: the port's device names and refusals, the sidetone's
 // samples and its quiet absence, and the precise waits.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -124,4 +125,32 @@ TEST(TermKeying, PreciseWaitsNeverEndEarly) {
     TermSleepUntilUs(t0 - 1000);
     EXPECT_LT(RealUs() - t0, 1000u);
     RecordProperty("worst_late_us", (int)worst);
+    TermTimingIdle();  // the rest of the tests run at the normal priority
+}
+
+TEST(TermKeying, TheRealTimePriorityLastsOnlyWhileKeying) {
+    // Where the system grants it, the first precise wait takes the lowest real-time priority and the
+    // end of the keying gives it back; KEYLOG_REALTIME=0 keeps the normal class throughout.
+    for (bool off : {false, true}) {
+        static bool realTimeOff;
+        realTimeOff = off;
+        HarnessResult r = HarnessRun(HarnessScript(), [] {
+            if (realTimeOff) setenv("KEYLOG_REALTIME", "0", 1);
+            else unsetenv("KEYLOG_REALTIME");
+            struct sched_param param = {};
+            param.sched_priority = 1;
+            bool grantable = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+            param.sched_priority = 0;
+            sched_setscheduler(0, SCHED_OTHER, &param);
+            TermTimingStart();
+            TermSleepUntilUs(RealUs() + 500);
+            int keying = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+            TermTimingIdle();
+            int after = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+            fprintf(stderr, "%d %d", keying == (grantable && !realTimeOff ? SCHED_FIFO : SCHED_OTHER),
+                    after == SCHED_OTHER);
+        });
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(r.err, "1 1") << (off ? "KEYLOG_REALTIME=0" : "default");
+    }
 }
