@@ -45,7 +45,7 @@ grep -q "TOTAL SCORE: *3" "$WORK/QQ1ABC.all" || { echo "FAIL: no closing score";
 head -1 "$WORK/Vel_Brod.ini" | grep -q QQ1ABC || { echo "FAIL: own call not saved"; exit 1; }
 
 # The next start reads the log back: the totals and the next sent number are there.
-tm kill-server
+stop_server
 start_program 80 25
 tm set-option -g escape-time 0 >/dev/null
 step "Any key to continue" Space

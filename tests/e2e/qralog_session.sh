@@ -19,7 +19,7 @@ step "Any key to continue" Space
 step "OWN CALL:" qq1abc Enter
 step "log is not found" Enter
 step "SENT  NR:" Enter
-step "ZOR NEMIGA CONTEST" qq2xyz Tab 5991 Enter
+step "Last 10 min:" qq2xyz Tab 5991 Enter
 step "QQ2XYZ" M-q
 step "quit?" y
 wait_for "EXITED 0"
@@ -30,7 +30,7 @@ grep -q "TOTAL SCORE:" "$WORK/QQ1ABC.all" || { echo "FAIL: no closing block"; ex
 [ -f "$WORK/QQ1ABC.sum" ] && [ -f "$WORK/QQ1ABC.rus" ] && [ -f "$WORK/ZOR.ini" ] || { echo "FAIL: quit files missing"; exit 1; }
 
 # The next start finds the log: the QSO is back and the next number is offered.
-tm kill-server
+stop_server
 start_program 80 25
 tm set-option -g escape-time 0 >/dev/null
 step "Any key to continue" Space

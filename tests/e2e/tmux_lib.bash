@@ -17,6 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ends the server before a second start of the program.
+stop_server() {
+    tm kill-server >/dev/null 2>&1
+    sleep 0.2
+}
+
 # Fails when the pane's shell has ended (the pane stays, dead, for this check).
 check_alive() {
     if [ "$(tm display-message -p -t main '#{pane_dead}' 2>/dev/null)" != 0 ]; then
@@ -57,7 +63,13 @@ stty -g >after
 echo "EXITED \$code"
 exec sleep 600
 SCRIPT
-    tm new-session -d -s main -x "$1" -y "$2" "LANG=C.UTF-8 sh $WORK/run.sh" || { echo "FAIL: tmux did not start"; exit 1; }
+    # A new session sent to a server still shutting down fails ("server exited unexpectedly"): try again.
+    local tries=0
+    until tm new-session -d -s main -x "$1" -y "$2" "LANG=C.UTF-8 sh $WORK/run.sh"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 10 ] || { echo "FAIL: tmux did not start"; exit 1; }
+        sleep 0.2
+    done
     tm set-option -g default-terminal tmux-256color >/dev/null
     tm set-option -g remain-on-exit on >/dev/null
 }
