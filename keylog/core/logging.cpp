@@ -159,6 +159,10 @@ static void RefuseRewrite() {
     ScreenNewLine();
     ScreenWriteText(" Any key...");
     if (KeyRead() == 0) KeyRead();  // an extended key is read whole
+    if (Entry.helpShown) {
+        ShowHelp();  // the notice stood over the panel's first rows
+        return;
+    }
     OpenWindow(58, 2, 80, 4, 1, 7);
     ScreenTextBackground(7);
     ScreenTextColor(1);

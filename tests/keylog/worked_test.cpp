@@ -134,6 +134,37 @@ TEST(DeleteLast, AltYTakesTheLastQsoOffDiskTotalsAndNumber) {
     EXPECT_EQ(r.screen.Text(5, 20, 29), " 0 3.5 12:01    QQ3DEF       ");
 }
 
+TEST(DeleteLast, RefusedWhileAQsoIsOnDiskOnlyAndTheHelpPanelComesBack) {
+    // With room for one QSO in memory the second stays on disk only: a rewrite from memory would drop
+    // it, so Alt+Y tells the operator, changes nothing, and puts the help panel back over its notice.
+    for (bool help : {false, true}) {
+        HarnessScript s = TwoLoggedQsos();
+        if (help) s.Ext(35);  // Alt+H
+        s.Ext(21).Snap().Key(' ').Idle(100);
+        HarnessOptions o;
+        o.start = {2026, 12, 23, 12, 1, 0};
+        auto r = HarnessRun(s, [] {
+            KeylogOperatingScreen(2, 1);
+            QsoTable.limit = 1;
+            KeylogRunPasses();
+        }, o);
+        ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+        ASSERT_EQ(r.snaps.size(), 1u);
+        EXPECT_EQ(r.snaps[0].Text(58, 3, 21), " memory: not deleted ") << help;
+        std::string log = r.File("QQ1ABC.all");
+        EXPECT_NE(log.find("QQ3DEF"), std::string::npos) << help;
+        EXPECT_NE(log.find("QQ3DEG"), std::string::npos) << help;
+        EXPECT_EQ(r.screen.Text(24, 12, 15), " Sum:   2     3") << help;
+        EXPECT_EQ(r.screen.Text(34, 21, 4), "1003") << help;
+        if (help) {
+            EXPECT_EQ(r.screen.Text(58, 2, 8), " Alt+B/V");  // the panel's first page again
+            EXPECT_EQ(r.screen.Attr(60, 2), 0x70);
+        } else {
+            EXPECT_EQ(r.screen.Text(58, 3, 21), std::string(21, ' '));
+        }
+    }
+}
+
 TEST(PartialCheck, DupeDetailsFindAnEditedBandTextByItsBand) {
     // A QSO whose band text was edited to "80" is a 3.5 MHz QSO: its details show for a dupe on 3.5.
     auto r = HarnessRun(HarnessScript().Keys("QQ3DEF").Snap(), [] {
