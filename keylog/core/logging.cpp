@@ -169,6 +169,18 @@ static void RefuseRewrite() {
     PlaceEntryCursor();
 }
 
+// The minute stamp of a QSO logged today (or, for a time later than now, yesterday) from its entry text.
+static long LoggedStamp(const char* entry) {
+    WallTime when;
+    ClockNow(&when);
+    long now = MinuteStampOf(&when);
+    if (strlen(entry) < 18 || entry[15] != ':') return -1;
+    when.hour = (entry[13] - '0') * 10 + (entry[14] - '0');
+    when.minute = (entry[16] - '0') * 10 + (entry[17] - '0');
+    long stamp = MinuteStampOf(&when);
+    return stamp > now ? stamp - 1440 : stamp;
+}
+
 // Removes the last QSO from memory and disk and rebuilds everything from the rest.
 void DeleteLastQso() {
     if (QsoTable.count == 0) return;
@@ -184,6 +196,7 @@ void DeleteLastQso() {
         RefuseRewrite();
         return;
     }
+    if (Station.isOperating) ForgetRateQso(LoggedStamp(saved.text));
     Tour.lastHour = QsoTable.count ? hour : 0;
     Tour.lastMinute = QsoTable.count ? minute : 0;
     snprintf(Tour.hourText, sizeof Tour.hourText, "%02d", Tour.lastHour % 100);

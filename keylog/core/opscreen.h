@@ -24,3 +24,5 @@ void PlaceEntryCursor();
 // A new minute for the rate meter: empties the minutes skipped since the last one, sets the
 // slot and block of minute (0-59) and redraws the meter. stamp counts minutes from a fixed day.
 void StepRateMinute(long stamp, int minute);
+// Takes a deleted QSO, logged in the minute stamp (counted as StepRateMinute counts), off the meter.
+void ForgetRateQso(long qsoStamp);

@@ -90,3 +90,12 @@ void StepRateMinute(long stamp, int minute) {
     Rate.block = minute / 10 + 1;
     ShowRate();
 }
+
+// A deleted QSO leaves the meter: its minute's counter loses one while that minute is among the
+// last ten (the meter shows the change at its next minute, as it shows every QSO).
+void ForgetRateQso(long qsoStamp) {
+    long age = Rate.lastStamp - qsoStamp;
+    if (Rate.lastStamp < 0 || age < 0 || age >= RateSlots) return;
+    int slot = (int)(qsoStamp % RateSlots) + 1;
+    if (Rate.counters[slot] > 0) Rate.counters[slot]--;
+}

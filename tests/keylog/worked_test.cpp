@@ -134,6 +134,18 @@ TEST(DeleteLast, AltYTakesTheLastQsoOffDiskTotalsAndNumber) {
     EXPECT_EQ(r.screen.Text(5, 20, 29), " 0 3.5 12:01    QQ3DEF       ");
 }
 
+TEST(DeleteLast, TheDeletedQsoLeavesTheRateMeter) {
+    // Two QSOs in 12:01, the second deleted: the meter shows one at the next minute (6 an hour).
+    for (bool deleted : {false, true}) {
+        HarnessScript s = TwoLoggedQsos();
+        if (deleted) s.Ext(21);
+        s.Idle(60000);
+        auto r = RunOperating(s);
+        ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+        EXPECT_EQ(r.screen.Text(2, 2, 18), deleted ? "10 min rate:     6" : "10 min rate:    12") << deleted;
+    }
+}
+
 TEST(DeleteLast, RefusedWhileAQsoIsOnDiskOnlyAndTheHelpPanelComesBack) {
     // With room for one QSO in memory the second stays on disk only: a rewrite from memory would drop
     // it, so Alt+Y tells the operator, changes nothing, and puts the help panel back over its notice.
