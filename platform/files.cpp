@@ -199,12 +199,19 @@ int FileReadLine(TextFile* f, char* out, int cap) {
     }
     int len = 0;
     bool any = false;
-    for (;;) {
+    for (;;) {  // a buffer at a time: the bytes up to the line end, or all of them
         if (f->bufPos >= f->bufLen && !FileFill(f)) break;
-        uint8_t c = f->buf[f->bufPos++];
         any = true;
-        if (c == '\n') break;
-        if (len < cap) out[len++] = (char)c;
+        const uint8_t* from = f->buf + f->bufPos;
+        int avail = f->bufLen - f->bufPos;
+        const uint8_t* end = (const uint8_t*)memchr(from, '\n', (size_t)avail);
+        int take = end ? (int)(end - from) : avail;
+        int room = cap > len ? cap - len : 0;
+        int kept = take < room ? take : room;
+        memcpy(out + len, from, (size_t)kept);
+        len += kept;
+        f->bufPos += end ? take + 1 : take;
+        if (end) break;
     }
     if (!any) {
         if (cap >= 0) out[0] = 0;

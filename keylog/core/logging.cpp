@@ -37,29 +37,43 @@ void CountQso(int band) {
     Score.grand.qsos++;
 }
 
+// The points text of a QSO: "-" for none (below 0), else the points, at most 99.
+static void PointsTextOf(int points, char out[3]) {
+    if (points < 0) {
+        out[0] = '-';
+        out[1] = 0;
+        return;
+    }
+    if (points > 99) points = 99;
+    int n = 0;
+    if (points >= 10) out[n++] = (char)('0' + points / 10);
+    out[n++] = (char)('0' + points % 10);
+    out[n] = 0;
+}
+
 // Scores a QSO against the worked table: a duplicate on its band in this tour scores "-".
 int ScoreQso(const char* call, const char* rcvd, int band, char pointsText[3]) {
     char key8[9];
     WorkedKey(call, key8);
     int pos;
     bool found = FindWorked(key8, &pos);
-    if (!found) InsertWorked(key8, pos);
+    if (!found) found = InsertWorked(key8, pos);  // the new station stands at pos
     else if (Worked.entries[pos].text[8 + band - 1] == '1') {
         Entry.dupe = true;
-        snprintf(pointsText, 3, "-");
+        PointsTextOf(-1, pointsText);
         return 0;
     }
     // The insert may have failed for want of memory; the flag is then simply not kept.
-    if (FindWorked(key8, &pos)) Worked.entries[pos].text[8 + band - 1] = '1';
+    if (found) Worked.entries[pos].text[8 + band - 1] = '1';
     int points = CategoryPoints(rcvd);
     if (points < 0) {
-        snprintf(pointsText, 3, "-");
+        PointsTextOf(-1, pointsText);
         return 0;
     }
     Score.band[band].points += (uint32_t)points;
     CurrentTourTotals().points += (uint32_t)points;
     Score.grand.points += (uint32_t)points;
-    snprintf(pointsText, 3, "%d", points > 99 ? 99 : points);
+    PointsTextOf(points, pointsText);
     return points;
 }
 
@@ -69,10 +83,8 @@ static void PreviewPoints(const char* call, const char* rcvd, int band, char poi
     WorkedKey(call, key8);
     int pos;
     int points = CategoryPoints(rcvd);
-    if ((FindWorked(key8, &pos) && Worked.entries[pos].text[8 + band - 1] == '1') || points < 0)
-        snprintf(pointsText, 3, "-");
-    else
-        snprintf(pointsText, 3, "%d", points > 99 ? 99 : points);
+    bool dupe = FindWorked(key8, &pos) && Worked.entries[pos].text[8 + band - 1] == '1';
+    PointsTextOf(dupe ? -1 : points, pointsText);
 }
 
 /* ---------------------------------------------------------------- logging */

@@ -37,8 +37,8 @@ int BandOfText(const char* text) {
 
 /* ------------------------------------------------------------------ texts */
 
-// Stores text cut to a capacity of cap characters.
-static void StoreCut(char* out, int cap, const char* text) {
+// Copies text cut to at most cap characters, NUL-terminated.
+void CutText(char* out, int cap, const char* text) {
     int n = (int)strnlen(text, (size_t)cap);
     memcpy(out, text, (size_t)n);
     out[n] = 0;
@@ -57,7 +57,7 @@ void PadText(const char* text, int width, char* out) {
 void MakeSentText(char category, int number, char out[6]) {
     char buf[24];
     snprintf(buf, sizeof buf, "%c%03d", category, number < 0 ? 0 : number);
-    StoreCut(out, 5, buf);
+    CutText(out, 5, buf);
 }
 
 // Normalises the typed received text to five characters.
@@ -100,7 +100,7 @@ void MakeYearText(int year, char out[5]) {
         buf[0] = '2';
         buf[1] = '0';
     }
-    StoreCut(out, 4, buf);
+    CutText(out, 4, buf);
 }
 
 /* ---------------------------------------------------------------- layouts */
@@ -191,7 +191,7 @@ bool QsoTableAdd(const char* entryText, int mode) {
     if (QsoTable.count >= QsoTable.limit || QsoTable.count >= QsoTableSlots) return false;
     QsoBlock* b = (QsoBlock*)malloc(sizeof(QsoBlock));
     if (!b) return false;
-    snprintf(b->text, sizeof b->text, "%s", entryText);
+    CutText(b->text, (int)sizeof b->text - 1, entryText);
     b->mode = (uint8_t)mode;
     QsoTable.entries[++QsoTable.count] = b;
     return true;

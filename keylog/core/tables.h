@@ -78,6 +78,8 @@ void MakeLogEntry(const QsoFields& q, char out[55]);
 void MakeLogLine(const QsoFields& q, char out[65]);
 // Copies text padded with spaces (and cut) to exactly width characters, NUL-terminated.
 void PadText(const char* text, int width, char* out);
+// Copies text cut to at most cap characters, NUL-terminated (out holds cap + 1 bytes).
+void CutText(char* out, int cap, const char* text);
 
 /* ------------------------------------------------------------ the QSO log */
 

@@ -48,9 +48,9 @@ bool FindWorked(const char* key8, int* pos) {
     return false;
 }
 
-// Inserts the key with no band flags at pos.
-void InsertWorked(const char* key8, int pos) {
-    if (!WorkedReserve()) return;
+// Inserts the key with no band flags at pos; false when memory ran out.
+bool InsertWorked(const char* key8, int pos) {
+    if (!WorkedReserve()) return false;
     if (pos < 1) pos = 1;
     if (pos > Worked.count + 1) pos = Worked.count + 1;
     memmove(&Worked.entries[pos + 1], &Worked.entries[pos], sizeof(WorkedStation) * (size_t)(Worked.count - pos + 1));
@@ -58,6 +58,7 @@ void InsertWorked(const char* key8, int pos) {
     memset(Worked.entries[pos].text + 8, ' ', 6);
     Worked.entries[pos].text[14] = 0;
     Worked.count++;
+    return true;
 }
 
 // Empties the table (its memory is kept for the rebuild that follows).

@@ -3,8 +3,8 @@
 
 // Looks up an 8-character key; true when found. pos gets the place found or the place to insert.
 bool FindWorked(const char* key8, int* pos);
-// Inserts the key with no band flags at its sorted place pos (from FindWorked).
-void InsertWorked(const char* key8, int pos);
+// Inserts the key with no band flags at its sorted place pos (from FindWorked); false when memory ran out.
+bool InsertWorked(const char* key8, int pos);
 // Empties the worked table.
 void ClearWorked();
 // Clears every band flag (a new tour lets every station be worked again).

@@ -173,7 +173,7 @@ static void TourByTime(int hh, int mm, bool minuteRead) {
 // Reads one line of the old log back: fields by spaces, tours by the time, a replay when it holds a call.
 void ParseLogLine(const char* text) {
     char buf[OldLineMax + 1];
-    snprintf(buf, sizeof buf, "%s", text + strspn(text, " "));
+    CutText(buf, OldLineMax, text + strspn(text, " "));
     char* line = buf;
     if (line[0] >= 'A' && line[0] <= 'S') FrontField(line, 11, 11, LogStore.date);
     SkipField(line);
@@ -185,8 +185,8 @@ void ParseLogLine(const char* text) {
     LogStore.mode = Station.modeCode >= 3 ? (cw ? 3 : 4) : (cw ? 1 : 2);
     SkipField(line);
     if (strlen(line) >= 5) {
-        snprintf(LogStore.time, sizeof LogStore.time, "%.5s", line);
-        snprintf(Tour.hourText, sizeof Tour.hourText, "%.2s", line);
+        CutText(LogStore.time, 5, line);
+        CutText(Tour.hourText, 2, line);
         int hh = 0, mm = 0;
         if (!NumberOf(line, 2, &hh)) hh = 0;
         bool minuteRead = NumberOf(line + 3, 2, &mm);
@@ -314,21 +314,22 @@ void ReplayEntry(int index, int band) {
     QsoBlock* b = QsoTable.entries[index];
     char e[55], call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
     PadText(b->text, 54, e);  // every column is there, however the entry was edited
-    snprintf(call, sizeof call, "%.12s", e + 19);
-    snprintf(rcvd, sizeof rcvd, "%.5s", e + 38);
-    snprintf(date, sizeof date, "%.6s", e);
+    CutText(call, 12, e + 19);
+    CutText(rcvd, 5, e + 38);
+    CutText(date, 6, e);
     Entry.dupe = false;
     MakeBandChangeText(band, bandChange);
     CountQso(band);
     ScoreQso(call, rcvd, band, points);
     char hour[3], minute[3], line[65];
-    snprintf(hour, sizeof hour, "%.2s", e + 13);
-    snprintf(minute, sizeof minute, "%.2s", e + 16);
+    CutText(hour, 2, e + 13);
+    CutText(minute, 2, e + 16);
     QsoFields q = {date, Texts.yearText, band, bandChange, BlockMode(b), hour, minute, call,
                    Texts.sentText, rcvd, points};
     MakeLogLine(q, line);
     memcpy(line + 26, e + 13, 5);  // the time as the entry holds it
-    snprintf(b->text, sizeof b->text, "%.44s%s", e, points);
+    CutText(b->text, 44, e);
+    CutText(b->text + 44, 2, points);
     LogWrite(line);
 }
 
@@ -349,7 +350,7 @@ bool RewriteLog(int* hour, int* minute) {
         char e[55];
         PadText(QsoTable.entries[i]->text, 54, e);
         char bandText[4];
-        snprintf(bandText, sizeof bandText, "%.3s", e + 9);
+        CutText(bandText, 3, e + 9);
         int band = BandOfText(bandText), hh = 0, mm = 0;
         if (!NumberOf(e + 13, 2, &hh)) hh = 0;
         bool minuteRead = NumberOf(e + 16, 2, &mm);
@@ -360,7 +361,7 @@ bool RewriteLog(int* hour, int* minute) {
         }
         lastHour = hh;
         lastMinute = mm;
-        snprintf(Texts.sentText, sizeof Texts.sentText, "%.5s", e + 32);
+        CutText(Texts.sentText, 5, e + 32);
         ReplayEntry(i, band);
         *hour = hh;
         *minute = mm;

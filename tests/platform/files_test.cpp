@@ -45,6 +45,19 @@ TEST_F(FilesTest, LineEndsAndLimits) {
     HarnessWriteFile("long.txt", std::string(10000, 'x') + "\r\nnext\r\n");
     std::vector<std::string> longWant = {std::string(10, 'x'), "next"};
     EXPECT_EQ(Lines("long.txt", 10), longWant);
+    // Lines that straddle the 4096-byte read-ahead come whole, also one whose CR and LF stand on either side.
+    std::string many;
+    std::vector<std::string> manyWant;
+    for (int i = 0; many.size() < 9000; i++) {
+        std::string line = std::to_string(i) + std::string(60 + i % 7, (char)('A' + i % 26));
+        if (many.size() < 4096 && many.size() + line.size() + 2 > 4096)
+            line.resize(4095 - many.size(), 'Z');  // its CR is byte 4095, its LF byte 4096
+        many += line + "\r\n";
+        manyWant.push_back(line);
+    }
+    ASSERT_EQ(many.substr(4095, 2), "\r\n");
+    HarnessWriteFile("many.txt", many);
+    EXPECT_EQ(Lines("many.txt", 80), manyWant);
 }
 
 TEST_F(FilesTest, MissingFileAndDirectoryGiveErrors) {
