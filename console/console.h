@@ -3,5 +3,6 @@
 
 #include "console/field.h"
 #include "console/frame.h"
+#include "console/meter.h"
 #include "console/text.h"
 #include "console/window.h"
