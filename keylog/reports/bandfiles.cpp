@@ -7,7 +7,7 @@
 
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
-#include "keylog/reports/reportfile.h"
+#include "console/report.h"
 
 // The underscores that frame the column heads and close the QSO lines.
 static const char BandFileRule[] = "___________________________________________________________________";

@@ -9,7 +9,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/keyer.h"
 #include "keylog/reports/bandfiles.h"
-#include "keylog/reports/reportfile.h"
+#include "console/report.h"
 #include "keylog/reports/summary.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -112,7 +112,7 @@ void QuitSequence() {
     ClockWait(700);
     ResetScreen();
     char report[UnwrittenLineMax + 1];
-    if (UnwrittenReport(Tour.baseName, report, sizeof report)) {
+    if (UnwrittenReport(report, sizeof report)) {
         ProgramAfterExitNote(report);
         ProgramExit(ExitFilesNotWritten);
     }

@@ -3,13 +3,12 @@
 // the report after the screen is restored, and the old file stays.
 #include "keylog/reports/summary.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
-#include "keylog/reports/reportfile.h"
+#include "console/report.h"
 #include "keylog/store/logfile.h"
 #include "platform/files.h"
 
@@ -21,26 +20,11 @@ static const char SummaryRule[] = "   __________________________________________
 // Appends the underscores, an empty line and the total score to the log file in one write, then syncs it.
 void WriteClosingBlock() {
     const char* name = LogFileName();
-    if (!FileExists(name)) {
-        NoteUnwritten(name, ENOENT);
-        return;
-    }
     char block[160];
     int len = snprintf(block, sizeof block, "%.67s\r\n\r\nTOTAL SCORE:%51u\r\n",
                        "___________________________________________________________________",
                        (unsigned)Score.grand.points);
-    TextFile f;
-    if (!FileOpenAppend(&f, name)) {
-        NoteUnwritten(name, FileError());
-        return;
-    }
-    bool ok = FileWrite(&f, block, len) && FileSync(&f);
-    int error = FileError();
-    if (!FileClose(&f) && ok) {
-        ok = false;
-        error = FileError();
-    }
-    if (!ok) NoteUnwritten(name, error ? error : EIO);
+    ReportAppendBlock(name, block, len);
 }
 
 /* ---------------------------------------------------------- shared pieces */

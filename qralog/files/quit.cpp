@@ -10,7 +10,7 @@
 #include "platform/screen.h"
 #include "qralog/core/entry.h"
 #include "qralog/core/state.h"
-#include "qralog/files/reportfile.h"
+#include "console/report.h"
 #include "qralog/files/settings.h"
 
 namespace qra {

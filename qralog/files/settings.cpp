@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "qralog/core/state.h"
 #include "qralog/files/input.h"
-#include "qralog/files/reportfile.h"
+#include "console/report.h"
 
 namespace qra {
 
@@ -122,7 +122,7 @@ void ReadSettings() {
 // The new file is renamed over the old one, which a read-only mark does not prevent, so the old
 // file keeps its mark when the new one cannot be written.
 void WriteSettings() {
-    QraReportFile r;
+    ReportFile r;
     if (!ReportFileStart(&r, QraSettingsName)) return;
     char band[4];
     snprintf(band, sizeof band, "%d", QraStation.band == 2 ? 2 : 1);

@@ -1,7 +1,6 @@
 // The closing block of the log file and the two summary forms: ".sum" in English and ".rus" in
 // Russian, in code page 866 bytes. Each form is a table of rows read top to bottom; a form that
 // cannot be written is noted for the report after the screen is restored, and the old file stays.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,7 +8,7 @@
 #include "qralog/core/record.h"
 #include "qralog/core/state.h"
 #include "qralog/files/quit.h"
-#include "qralog/files/reportfile.h"
+#include "console/report.h"
 
 namespace qra {
 
@@ -22,25 +21,10 @@ static_assert(sizeof ClosingRule == 69, "the closing rule is 68 underscores");
 // Appends the underscores, an empty line and the total score in one write, then syncs the log.
 void WriteClosingBlock() {
     const char* name = QraLogFile.logName;
-    if (!FileExists(name)) {  // appending would leave a log of a closing block only
-        NoteUnwritten(name, ENOENT);
-        return;
-    }
     char block[192];
     int len = snprintf(block, sizeof block, "%s\r\n\r\nTOTAL SCORE:%50u%5u\r\n", ClosingRule,
                        (unsigned)QraGrandTotals.qsoPoints, (unsigned)QraGrandTotals.qraPoints);
-    TextFile f;
-    if (!FileOpenAppend(&f, name)) {
-        NoteUnwritten(name, FileError() ? FileError() : EIO);
-        return;
-    }
-    bool ok = FileWrite(&f, block, len) && FileSync(&f);
-    int error = FileError();
-    if (!FileClose(&f) && ok) {
-        ok = false;
-        error = FileError();
-    }
-    if (!ok) NoteUnwritten(name, error ? error : EIO);
+    ReportAppendBlock(name, block, len);
 }
 
 /* ------------------------------------------------------------ form rows */
@@ -214,7 +198,7 @@ static void FormRowText(const FormRow& r, char* out, int cap) {
 
 // Writes a form to name through a temporary file, row by row.
 static void WriteForm(const char* name, const FormRow* form) {
-    QraReportFile r;
+    ReportFile r;
     if (!ReportFileStart(&r, name)) return;
     char line[160];
     for (const FormRow* row = form; row->kind != RowEnd; row++) {

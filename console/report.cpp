@@ -1,73 +1,91 @@
 // The files written at quit, whole or not at all, and the report of those that could not be written.
-#include "qralog/files/reportfile.h"
+#include "console/report.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
-namespace qra {
-
-QraUnwrittenState QraUnwritten;
+UnwrittenState Unwritten;
 
 // The error of the last file operation, never 0 for a failure.
-static int LastError() { return FileError() ? FileError() : EIO; }
+static int ReportLastError() { return FileError() ? FileError() : EIO; }
 
 /* ------------------------------------------------------ a file being written */
 
 // Starts the atomic rewrite of name.
-bool ReportFileStart(QraReportFile* r, const char* name) {
+bool ReportFileStart(ReportFile* r, const char* name) {
     r->error = 0;
     if (FileCreateAtomic(&r->file, name)) return true;
-    r->error = LastError();
+    r->error = ReportLastError();
     NoteUnwritten(name, r->error);
     return false;
 }
 
 // Writes one line unless an earlier step failed.
-void ReportFileLine(QraReportFile* r, const char* text) {
+void ReportFileLine(ReportFile* r, const char* text) {
     if (r->error) return;
-    if (!FileWriteLine(&r->file, text)) r->error = LastError();
+    if (!FileWriteLine(&r->file, text)) r->error = ReportLastError();
 }
 
 // Commits the file when every line went out; otherwise the temporary file is dropped.
-bool ReportFileFinish(QraReportFile* r) {
+bool ReportFileFinish(ReportFile* r) {
     if (!r->error && FileCommit(&r->file)) return true;
-    if (!r->error) r->error = LastError();
+    if (!r->error) r->error = ReportLastError();
     FileAbandon(&r->file);
     NoteUnwritten(r->file.name, r->error);
     return false;
+}
+
+// Appends the block and syncs; the close counts too, as a full disk may show only there.
+void ReportAppendBlock(const char* name, const char* block, int len) {
+    if (!FileExists(name)) {  // appending would leave a log of a closing block only
+        NoteUnwritten(name, ENOENT);
+        return;
+    }
+    TextFile f;
+    if (!FileOpenAppend(&f, name)) {
+        NoteUnwritten(name, ReportLastError());
+        return;
+    }
+    bool ok = FileWrite(&f, block, len) && FileSync(&f);
+    int error = FileError();
+    if (!FileClose(&f) && ok) {
+        ok = false;
+        error = FileError();
+    }
+    if (!ok) NoteUnwritten(name, error ? error : EIO);
 }
 
 /* --------------------------------------------------------- files not written */
 
 // Remembers a file that could not be written.
 void NoteUnwritten(const char* name, int error) {
-    if (QraUnwritten.count >= UnwrittenMax) return;
-    snprintf(QraUnwritten.names[QraUnwritten.count], sizeof QraUnwritten.names[0], "%s", name);
-    QraUnwritten.errors[QraUnwritten.count++] = error;
+    if (Unwritten.count >= UnwrittenMax) return;
+    snprintf(Unwritten.names[Unwritten.count], sizeof Unwritten.names[0], "%s", name);
+    Unwritten.errors[Unwritten.count++] = error;
 }
 
 // The name of a file as the report gives it: with shortNames, a name that repeats the stem of an
 // earlier one ("QQ1ABC.sum" after "QQ1ABC.all") by its extension only.
 static const char* ReportedName(int i, bool shortNames) {
-    const char* name = QraUnwritten.names[i];
+    const char* name = Unwritten.names[i];
     const char* dot = strrchr(name, '.');
     if (!shortNames || !dot || dot == name) return name;
     size_t stem = (size_t)(dot - name);
     for (int k = 0; k < i; k++)
-        if (strncmp(QraUnwritten.names[k], name, stem) == 0 && QraUnwritten.names[k][stem] == '.') return dot;
+        if (strncmp(Unwritten.names[k], name, stem) == 0 && Unwritten.names[k][stem] == '.') return dot;
     return name;
 }
 
 // Builds the report: the names in the order tried; names in a row with the same error share its text.
 static int BuildReport(bool shortNames, char* line, int cap) {
     int len = snprintf(line, (size_t)cap, "not written: ");
-    for (int i = 0; i < QraUnwritten.count && len < cap - 1; i++) {
-        const char* gap = i == 0 ? "" : QraUnwritten.errors[i - 1] == QraUnwritten.errors[i] ? ", " : "; ";
+    for (int i = 0; i < Unwritten.count && len < cap - 1; i++) {
+        const char* gap = i == 0 ? "" : Unwritten.errors[i - 1] == Unwritten.errors[i] ? ", " : "; ";
         len += snprintf(line + len, (size_t)(cap - len), "%s%s", gap, ReportedName(i, shortNames));
-        bool lastOfError = i + 1 == QraUnwritten.count || QraUnwritten.errors[i + 1] != QraUnwritten.errors[i];
+        bool lastOfError = i + 1 == Unwritten.count || Unwritten.errors[i + 1] != Unwritten.errors[i];
         if (lastOfError && len < cap - 1)
-            len += snprintf(line + len, (size_t)(cap - len), " (%s)", FileErrorText(QraUnwritten.errors[i]));
+            len += snprintf(line + len, (size_t)(cap - len), " (%s)", FileErrorText(Unwritten.errors[i]));
     }
     return len;
 }
@@ -76,11 +94,9 @@ static int BuildReport(bool shortNames, char* line, int cap) {
 bool UnwrittenReport(char* out, int cap) {
     if (cap <= 0) return false;
     out[0] = 0;
-    if (QraUnwritten.count == 0) return false;
+    if (Unwritten.count == 0) return false;
     char line[1024];
     if (BuildReport(false, line, sizeof line) > UnwrittenLineMax) BuildReport(true, line, sizeof line);
     snprintf(out, (size_t)cap, "%s", line);
     return true;
 }
-
-}  // namespace qra
