@@ -81,3 +81,17 @@ long MinuteStampOf(const WallTime* when) {
     int m = when->minute < 0 || when->minute > 59 ? 0 : when->minute;
     return DaysOf(when->year, when->month, when->day) * 1440 + h * 60 + m;
 }
+
+/* ------------------------------------------------------------ file names */
+
+// Builds the base name: a lower-case call names the same files as its upper-case form.
+void BaseNameOf(const char* call, int cap, char* out) {
+    int n = 0;
+    for (; n < cap && call[n]; n++) {
+        char c = call[n];
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        out[n] = kept ? c : '-';
+    }
+    out[n] = 0;
+}

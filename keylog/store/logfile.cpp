@@ -34,13 +34,7 @@ static_assert(sizeof Underscores == 68, "the header rules are 67 underscores");
 
 // Makes LogBaseName: A-Z, 0-9 and "-" stay, every other character becomes "-", so no name leaves the directory.
 void MakeLogBaseName(const char* ownCall) {
-    int n = 0;
-    for (; n < 12 && ownCall[n]; n++) {
-        char c = ownCall[n];
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-        Tour.baseName[n] = kept ? c : '-';
-    }
-    Tour.baseName[n] = 0;
+    BaseNameOf(ownCall, 12, Tour.baseName);
     LogFileName();
     BackupLogName();
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "console/text.h"
 #include "platform/memory.h"
 #include "qralog/core/state.h"
 
@@ -153,13 +154,7 @@ void ClearEntries() {
 
 // Builds the base name and the names of the log files from the own call.
 void MakeQraFileNames(const char* ownCall) {
-    int n = 0;
-    for (; n < CallCapacity && ownCall[n]; n++) {
-        char c = ownCall[n];
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-        QraStation.baseName[n] = kept ? c : '-';
-    }
-    QraStation.baseName[n] = 0;
+    BaseNameOf(ownCall, CallCapacity, QraStation.baseName);
     const char* base = QraStation.baseName;
     snprintf(QraLogFile.logName, sizeof QraLogFile.logName, "%s.all", base);
     snprintf(QraLogFile.backupName, sizeof QraLogFile.backupName, "%s.bak", base);

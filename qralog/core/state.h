@@ -39,8 +39,8 @@ enum LoopRequestValue { RequestNone = 0, RequestRedraw = 1, RequestDrop = 2, Req
 // sent number of the QSO in hand (the entry line and the log editor change them).
 struct QraStationState {
     char ownCall[CallCapacity + 1];   // own call ("" until the settings file or the prompt gives it)
-    char baseName[CallCapacity + 1];  // the own call as a file-name stem: A-Z, 0-9 and "-" kept,
-                                      // every other character "-" (MakeQraFileNames, core/record.h)
+    char baseName[CallCapacity + 1];  // the own call as a file-name stem: upper-cased, A-Z, 0-9 and
+                                      // "-" kept, every other character "-" (MakeQraFileNames)
     int band;                         // current band 1-2 (settings file line 2), initially 1
     int mode;                         // current mode, a ModeIndex, initially CW
     unsigned sentNumber;              // sent number, 16-bit (0-65535), initially 1
