@@ -270,7 +270,7 @@ static void SendStationCall(char* buf, int at) {
         return;
     }
     for (int k = 0; k < (int)strlen(Entry.call) && !Keyer.stopSending; k++) SendChar((uint8_t)Entry.call[k]);
-    if (!Keyer.stopSending) WaitUnitAndRead();
+    if (!Keyer.stopSending) WaitOnDeadline((uint64_t)Keying.currentUnit * 1000);
 }
 
 // Keys a prepared text: characters, word spaces, the marks "@", "#", "$", "+" and "-".
@@ -286,8 +286,8 @@ void SendText(const char* text) {
     Keyer.stopSending = false;
     for (int i = 0; buf[i] && !Keyer.stopSending; i++) {
         uint8_t c = (uint8_t)buf[i];
-        if (c == ' ') {
-            for (int n = 0; n < 3 && !Keyer.stopSending; n++) WaitUnitAndRead();
+        if (c == ' ') {  // keys typed in a word space wait for the next character, or for the entry line
+            WaitOnDeadline((uint64_t)Keying.currentUnit * 3000);
             Keying.currentUnit = Keying.textUnit;
         } else if (c == '@') {
             SendStationCall(buf, i);

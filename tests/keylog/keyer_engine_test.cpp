@@ -14,6 +14,7 @@
 #include "keylog/core/worked.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
+#include "platform/keys.h"
 #include "platform/port.h"
 #include "tests/keylog/keyer_support.h"
 
@@ -226,7 +227,8 @@ TEST(KeyerEngine, TheStationCallGoesAtTheFullUnitUnderHalfBaud) {
 TEST(KeyerEngine, EscEndsTheKeyingAfterTheCharacterInHand) {
     // The first keys are read after the first unit of the first element (25 + 40 ms); an idle step
     // starts there. Esc lets the character in hand finish (a dash cut short would key another
-    // letter), ends a word space at the next unit, and the port goes idle at once after that.
+    // letter), and the port goes idle at once after that. A word space reads no key: Esc typed in
+    // it is read in the next character, which is keyed whole.
     const struct {
         const char* name;
         const char* text;
@@ -235,7 +237,7 @@ TEST(KeyerEngine, EscEndsTheKeyingAfterTheCharacterInHand) {
     } cases[] = {
         {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
         {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u40 i"},
-        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u200 i"},
+        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u240 d40 u40 i"},
         {"in a later character", "E 00", HarnessScript().Idle(300).Key(KEsc),
          "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
     };
@@ -269,6 +271,30 @@ TEST(KeyerEngine, KeysTypedWhileSendingReachTheEntryLine) {
     EXPECT_EQ(r.err, "Q2XYZ|59|1|1|3");
     EXPECT_EQ(r.screen.Text(21, 21, 6), "Q2XYZ ");
     EXPECT_EQ(r.screen.Text(40, 21, 3), "59 ");
+}
+
+TEST(KeyerEngine, KeysTypedInTheLastWordSpaceAreLeftForTheEntryLine) {
+    // An Esc typed in the word space that ends "E " (185-305 ms), or in the unit after the call sign of
+    // "@" (185-225 ms), is not read while sending: the entry line gets it as an ordinary key (so Esc
+    // clears the call, and a Del there is followed by the check of the shortened call).
+    const struct {
+        const char* text;
+        const char* timeline;
+    } cases[] = {{"E ", "u25 d40 u240 i"}, {"@", "u25 d40 u160 i"}};
+    for (auto& c : cases) {
+        static const char* message;
+        message = c.text;
+        // The script's idle time counts from the first look at the keyboard, after 65 ms.
+        HarnessResult r = HarnessRun(HarnessScript().Idle(150).Key(KEsc), [] {
+            KeyerScreen(2);
+            snprintf(Entry.call, sizeof Entry.call, "E");
+            SendMessage(message);
+            fprintf(stderr, "%d|%d", Keyer.stopSending, KeyPressed() ? KeyRead() : -1);
+        });
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(KeyerTimeline(r.port), c.timeline) << c.text;
+        EXPECT_EQ(r.err, "0|27") << c.text;
+    }
 }
 
 TEST(KeyerEngine, DelInTheCallFieldChecksTheCallAfterTheCharacter) {
