@@ -82,6 +82,15 @@ long MinuteStampOf(const WallTime* when) {
     return DaysOf(when->year, when->month, when->day) * 1440 + h * 60 + m;
 }
 
+/* ------------------------------------------------------- closing lines */
+
+// Looks for "SCORE" ahead of the first ":".
+bool IsScoreLine(const char* line) {
+    const char* score = strstr(line, "SCORE");
+    const char* colon = strchr(line, ':');
+    return score && (!colon || score < colon);
+}
+
 /* ------------------------------------------------------------ file names */
 
 // Builds the base name: a lower-case call names the same files as its upper-case form.

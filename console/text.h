@@ -6,6 +6,9 @@
 // Capacity of a field taken by NextField (the caller's array holds one byte more).
 enum { NextFieldCapacity = 12 };
 
+// True for the total line of a closing block: "SCORE" stands in it before its first ":" (or it has
+// none). A QSO line has its first ":" in the time, so a call holding "SCORE" is still a QSO.
+bool IsScoreLine(const char* line);
 // Drops the first space-delimited field of line and the spaces after it.
 void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).

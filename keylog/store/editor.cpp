@@ -158,15 +158,13 @@ static void SplitRow(EditedRow* r) {
 // True when a row's call deletes its QSO: empty, or beginning with a character before "1".
 static bool DeletesQso(const EditedRow& r) { return (unsigned char)r.call[0] < '1'; }
 
-// The field (2 time, 3 call, 4 sent, 5 received) that would keep the next start from reading the
-// QSO's log line back, or 0. The reader takes a line only when it has a ":" after column 10 and no
-// "SCORE", and finds the fields by spaces, so the time needs its ":" and the sent exchange is needed.
+// The field (2 time, 4 sent) that would keep the next start from reading the QSO's log line back,
+// or 0. The reader takes a line only when it has a ":" after column 10 and no "SCORE" before it, and
+// finds the fields by spaces, so the time needs its ":" and the sent exchange is needed.
 static int UnreadableField(const EditedRow& r) {
     if (DeletesQso(r)) return 0;
-    if (!strchr(r.time, ':') || strstr(r.time, "SCORE")) return 2;
-    if (strstr(r.call, "SCORE")) return 3;
-    if (r.sent[0] == ' ' || strstr(r.sent, "SCORE")) return 4;
-    if (strstr(r.rcvd, "SCORE")) return 5;
+    if (!strchr(r.time, ':')) return 2;
+    if (r.sent[0] == ' ') return 4;
     return 0;
 }
 

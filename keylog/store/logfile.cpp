@@ -126,7 +126,7 @@ void StartNewTour(bool announce) {
 // True when a line of the old log holds a QSO.
 bool IsQsoLine(const char* line) {
     const char* colon = strchr(line, ':');
-    return strlen(line) > 55 && colon && colon - line >= 10 && !strstr(line, "SCORE");
+    return strlen(line) > 55 && colon && colon - line >= 10 && !IsScoreLine(line);
 }
 
 // The value of the first len characters when they are a plain number (leading spaces allowed).

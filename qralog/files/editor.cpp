@@ -128,8 +128,9 @@ static void SplitLine(EditedFields* f) {
 static bool DeletesQso(const EditedFields& f) { return f.words[1][0] == 0; }
 
 // The field the next start could not read back from the log line, or 0. The start reads a line only
-// when it holds ":" and no "SCORE", and finds its fields by spaces, so time, call and sent number
-// must be there. The band is written as its name, so only the other fields can hold the ":".
+// when it holds ":" and no "SCORE" before the first one, and finds its fields by spaces, so time, call
+// and sent number must be there. The band is written as its name, so only the other fields can hold
+// the ":".
 static int UnreadableOf(const EditedFields& f) {
     if (DeletesQso(f)) return 0;
     for (int field = 3; field <= 5; field++)
@@ -140,7 +141,7 @@ static int UnreadableOf(const EditedFields& f) {
     } written[] = {{f.mode, 1}, {f.time, 3}, {f.call, 4}, {f.sent, 5}, {f.rcvd, 6}};
     bool colon = false;
     for (auto& w : written) {
-        if (strstr(w.text, "SCORE")) return w.field;
+        if (!colon && IsScoreLine(w.text)) return w.field;
         if (strchr(w.text, ':')) colon = true;
     }
     return colon ? 0 : 3;

@@ -44,7 +44,7 @@ static void NewLogLine(const char* line) {
 
 // True for an old log line that holds a QSO.
 bool IsOldQsoLine(const char* line) {
-    return strlen(line) >= ShortestQsoLine && strchr(line, ':') && !strstr(line, "SCORE");
+    return strlen(line) >= ShortestQsoLine && strchr(line, ':') && !IsScoreLine(line);
 }
 
 // The word at the front of line, cut at its first space and at cap characters.

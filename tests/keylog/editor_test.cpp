@@ -534,8 +534,8 @@ TEST(LogEditor, RefusesWhileLoggedQsosAreMissingFromMemory) {
 }
 
 TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
-    // The reader needs a ":" in the time, no "SCORE" and a sent exchange: a key that would leave such a
-    // row keeps it, with the cursor on the field to correct; once corrected the row goes as usual.
+    // The reader needs a ":" in the time and a sent exchange: a key that would leave such a row keeps it,
+    // with the cursor on the field to correct; once corrected the row goes as usual.
     const struct {
         const char* what;
         void (*spoil)(HarnessScript& s);
@@ -545,8 +545,8 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
     } cases[] = {
         {"time without its colon", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 6).Ext(Del); }, Enter, 12,
          [](HarnessScript& s) { Repeat(s, Right, 2).Keys(":"); }},
-        {"SCORE as the call", [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 13), Del, 6).Keys("SCORE"); },
-         256 + Up, 21, [](HarnessScript& s) { Repeat(s, Del, 5).Keys("QQ2CCC"); }},
+        {"time without its colon, left upwards", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 6).Ext(Del); },
+         256 + Up, 12, [](HarnessScript& s) { Repeat(s, Right, 2).Keys(":"); }},
         {"no sent exchange",
          [](HarnessScript& s) {
              s.Ext(End).Ext(Right);

@@ -288,7 +288,7 @@ TEST_F(StoreLog, OnlyQsoLinesAreReadBack) {
         {"Contest: REPUBLIC OF BASHKORTOSTAN OPEN CHAMPIONSHIP and a long tail", false},
         {"DATE         BAND  N  MODE UT    STN          SENT   RCVD   POINTS  ", false},
         {"TOTAL SCORE: 12:00 ............................................ 1234", false},
-        {At("12:05", "SCORE"), false},
+        {At("12:05", "QQ5SCORE"), true},  // a call holding SCORE: its line's first ":" is in the time
         {"1.8 CW 12:05 QQ2XYZ 1001 1005 1 ......................................", false},  // ":" at column 10
         {" 1.8 CW 12:05 QQ2XYZ 1001 1005 1 .....................................", true},
     };

@@ -472,8 +472,8 @@ TEST(FilesEditor, AnEditTheNextStartCouldNotReadStaysInTheEditor) {
     } cases[] = {
         {"the colon of the time deleted", Then(ToPlace(10), {Del}), 12, {Right, Right, ':'},
          "12:02  QQ2AAC       599 003"},
-        {"SCORE in the call", Then(ToPlace(17), {Del, Del, Del, Del, Del, Del, 'S', 'C', 'O', 'R', 'E'}), 21,
-         {Del, Del, Del, Del, Del, 'Q', 'Q', '2', 'Z', 'Z'}, "12:02  QQ2ZZ        599 003"},
+        {"SCORE in the place of the time", Then(ToPlace(8), {Del, Del, Del, Del, Del, 'S', 'C', 'O', 'R', 'E'}), 12,
+         {Del, Del, Del, Del, Del, '1', '2', ':', '0', '4'}, "12:04  QQ2AAC       599 003"},
         {"only three words", backToSixteen, 18, {'Q', 'Q', '2', 'X', 'Y', ' ', '7'}, "12:02  QQ2XY        599 7  "},
     };
     for (auto& c : cases) {

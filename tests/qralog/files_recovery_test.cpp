@@ -275,6 +275,17 @@ TEST(FilesRecovery, ClosingBlocksAndShortLinesAreNoQsos) {
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
 }
 
+TEST(FilesRecovery, ACallHoldingScoreIsAQsoButTheTotalLineIsNot) {
+    std::string score = QralogLine("1.8", "CW", "23:50", "QQ5SCORE", "009", "005", '6');
+    std::string closing = std::string(68, '_') + "\r\n\r\nTOTAL SCORE:" + std::string(48, ' ') + "12   10\r\n";
+    HarnessOptions o;
+    o.files = {{"QQ1ABC.all", FirstRunLog() + score + closing}};
+    HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(Field(r.err, "grand"), FirstRunCount + 1);
+    EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog() + score);
+}
+
 TEST(FilesRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     // A directory holding a file stands where the backup would go: the rename fails.
     std::string dir = HarnessTempDir();
