@@ -155,8 +155,27 @@ static void SplitRow(EditedRow* r) {
     NormaliseEditedRcvd(r->rcvd);
 }
 
-// True when a row's call deletes its QSO: empty, or beginning with a character before "1".
-static bool DeletesQso(const EditedRow& r) { return (unsigned char)r.call[0] < '1'; }
+// True when the word of a field equals a text of the loaded entry (both compared without trailing spaces).
+static bool SameWord(const char* field, const char* entryText, int width) {
+    int a = (int)strlen(field), b = width;
+    while (a > 0 && field[a - 1] == ' ') a--;
+    while (b > 0 && entryText[b - 1] == ' ') b--;
+    return a == b && memcmp(field, entryText, (size_t)a) == 0;
+}
+
+// True when the operator removed the call's characters: the fields are found by spaces, so the sent
+// exchange then stands where the call was and the received one where the sent one was.
+static bool CallBlanked(const EditedRow& r) {
+    int k = LogEditor.loaded;
+    if (k < 1 || k > QsoTable.count) return false;
+    char e[55];
+    PadText(QsoTable.entries[k]->text, 54, e);
+    return e[19] != ' ' && SameWord(r.call, e + 32, 5) && SameWord(r.sent, e + 38, 5);
+}
+
+// True when a row deletes its QSO: its call is empty, begins with a character before "1", or was
+// blanked (the later fields moved into its place).
+static bool DeletesQso(const EditedRow& r) { return (unsigned char)r.call[0] < '1' || CallBlanked(r); }
 
 // The field (2 time, 4 sent) that would keep the next start from reading the QSO's log line back,
 // or 0. The reader takes a line only when it has a ":" after column 10 and no "SCORE" before it, and
