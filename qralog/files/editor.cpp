@@ -127,12 +127,30 @@ static void SplitLine(EditedFields* f) {
 // True when the line holds fewer than two words: its QSO is deleted.
 static bool DeletesQso(const EditedFields& f) { return f.words[1][0] == 0; }
 
+// True when a word equals a text of the loaded entry without its trailing spaces.
+static bool SameWord(const char* word, const char* entryText, int width) {
+    int n = width;
+    while (n > 0 && entryText[n - 1] == ' ') n--;
+    return (int)strlen(word) == n && memcmp(word, entryText, (size_t)n) == 0;
+}
+
+// True when the operator removed the call's characters: the words are found by spaces, so the sent
+// number would stand as the call and the received exchange as the sent number.
+static bool CallBlanked(const EditedFields& f) {
+    int k = QraEditor.loadedTop + QraEditor.loadedRow;
+    if (k < 1 || k > QraLogTable.count) return false;
+    char e[EntryTextCapacity + 1];
+    PadText(QraLogTable.entries[k]->text, EntryTextCapacity, e);
+    return e[19] != ' ' && SameWord(f.words[3], e + 32, 3) && SameWord(f.words[4], e + 37, 7);
+}
+
 // The field the next start could not read back from the log line, or 0. The start reads a line only
 // when it holds ":" and no "SCORE" before the first one, and finds its fields by spaces, so time, call
 // and sent number must be there. The band is written as its name, so only the other fields can hold
 // the ":".
 static int UnreadableOf(const EditedFields& f) {
     if (DeletesQso(f)) return 0;
+    if (CallBlanked(f)) return 4;  // the call is typed again, or the whole line deleted
     for (int field = 3; field <= 5; field++)
         if (f.words[field - 1][0] == 0) return field;
     const struct {

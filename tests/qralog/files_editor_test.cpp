@@ -474,6 +474,8 @@ TEST(FilesEditor, AnEditTheNextStartCouldNotReadStaysInTheEditor) {
          "12:02  QQ2AAC       599 003"},
         {"SCORE in the place of the time", Then(ToPlace(8), {Del, Del, Del, Del, Del, 'S', 'C', 'O', 'R', 'E'}), 12,
          {Del, Del, Del, Del, Del, '1', '2', ':', '0', '4'}, "12:04  QQ2AAC       599 003"},
+        {"the call removed character by character (the sent number would become the call)",
+         Then(ToPlace(17), std::vector<int>(12, Del)), 22, {'Q', 'Q', '2', 'Z', 'Z', ' '}, "12:02  QQ2ZZ        599 003"},
         {"only three words", backToSixteen, 18, {'Q', 'Q', '2', 'X', 'Y', ' ', '7'}, "12:02  QQ2XY        599 7  "},
     };
     for (auto& c : cases) {
