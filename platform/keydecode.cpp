@@ -210,6 +210,8 @@ static bool StepByte(uint8_t b) {
 // Feeds terminal input bytes to the decoder; complete keys go to the queue.
 void KeyDecoderFeed(const uint8_t* bytes, int len, uint64_t nowMs) {
     if (len <= 0) return;
+    // Bytes that come after the delay never join what waited before them: a lone Esc stays Esc.
+    if (Decoder.deadlineMs != 0 && nowMs > Decoder.deadlineMs) KeyDecoderTimeout(nowMs);
     for (int i = 0; i < len; i++)
         if (!StepByte(bytes[i])) StepByte(bytes[i]);
     Decoder.deadlineMs = Decoder.state == DecodeGround ? 0 : nowMs + KeyEscDelayMs;

@@ -69,6 +69,23 @@ static void ReadAllInput() {
     }
 }
 
+// Reads what is waiting without handling a hang-up: the wait that called it goes on to its deadline,
+// and the next key wait ends the program.
+bool TermReadInputWhileWaiting() {
+    uint8_t buf[4096];
+    for (;;) {
+        ssize_t n = read(0, buf, sizeof buf);
+        if (n > 0) {
+            KeyDecoderFeed(buf, (int)n, TermMonoMs());
+            if (!InputWaiting()) return true;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+}
+
 // The poll timeout for a wake-up at wakeMs: null for none, zero when it has come.
 static struct timespec* TimeoutUntil(uint64_t wakeMs, struct timespec* ts) {
     if (wakeMs >= NoDeadline / 1000u) return nullptr;

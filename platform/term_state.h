@@ -44,6 +44,9 @@ void TermPresent();
 void TermRepaintAll();
 // Waits for input or the deadline (the Platform.waitInput entry).
 void TermWaitInput(uint64_t deadlineMs);
+// Reads the bytes waiting on standard input into the key decoder, each read with its own time
+// (for waits that are not key waits, such as the keying's). False when standard input is gone.
+bool TermReadInputWhileWaiting();
 // Monotonic milliseconds (the Platform.monoMs entry).
 uint64_t TermMonoMs();
 // Monotonic microseconds (the Platform.monoUs entry).

@@ -7,6 +7,7 @@
 //
 // KEYLOG_REALTIME=0 in the environment keeps the program at its normal priority.
 #include <errno.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,16 +95,27 @@ void TermTimingIdle() {
     UseNormalScheduling();
 }
 
-// Sleeps on the absolute clock up to a little before the deadline, then runs to it.
+// Sleeps up to a little before the deadline, then runs to it. Keys typed meanwhile are read as they
+// come, so each keeps its own time: an Esc and the key typed after it stay two keys instead of meeting
+// in one read, where they would be taken for Alt and the key.
 void TermSleepUntilUs(uint64_t deadlineUs) {
     RealTimeOn();
-    if (deadlineUs > TermSpinUs) {
-        uint64_t wakeUs = deadlineUs - TermSpinUs;
-        struct timespec ts;
-        ts.tv_sec = (time_t)(wakeUs / 1000000u);
-        ts.tv_nsec = (long)(wakeUs % 1000000u) * 1000;
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    bool watchInput = true;
+    while (deadlineUs > TermSpinUs) {
+        uint64_t nowUs = TimingNowUs(), wakeUs = deadlineUs - TermSpinUs;
+        if (nowUs >= wakeUs) break;
+        if (!watchInput) {  // standard input is gone: a plain sleep on the absolute clock
+            struct timespec ts = {(time_t)(wakeUs / 1000000u), (long)(wakeUs % 1000000u) * 1000};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+            }
+            break;
         }
+        uint64_t us = wakeUs - nowUs;
+        struct timespec ts = {(time_t)(us / 1000000u), (long)(us % 1000000u) * 1000};
+        struct pollfd input = {0, POLLIN, 0};
+        int ready = ppoll(&input, 1, &ts, nullptr);
+        if (ready > 0 && (input.revents & POLLIN)) watchInput = TermReadInputWhileWaiting();
+        else if (ready > 0) watchInput = false;  // a hang-up or a closed descriptor
     }
     while (TimingNowUs() < deadlineUs) {
 #if defined(__x86_64__) || defined(__i386__)

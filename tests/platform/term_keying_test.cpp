@@ -5,9 +5,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/keys.h"
 #include "platform/port.h"
 #include "platform/program.h"
 #include "platform/term_devices.h"
@@ -126,6 +130,32 @@ TEST(TermKeying, PreciseWaitsNeverEndEarly) {
     EXPECT_LT(RealUs() - t0, 1000u);
     RecordProperty("worst_late_us", (int)worst);
     TermTimingIdle();  // the rest of the tests run at the normal priority
+}
+
+TEST(TermKeying, KeysTypedDuringAPreciseWaitKeepTheirOwnTimes) {
+    // Standard input is a pipe: Esc at once and "x" 60 ms later, while the program waits 150 ms for
+    // the keying. Read only after the wait, the two bytes would meet as Alt+X; read as they come, they
+    // are Esc and x. An Esc with "x" right behind it stays Alt+X.
+    for (int gapMs : {60, 0}) {
+        static int gap;
+        gap = gapMs;
+        HarnessResult r = HarnessRun(HarnessScript(), [] {
+            int p[2];
+            if (pipe(p) != 0 || dup2(p[0], 0) < 0) abort();
+            std::thread typist([&p] {
+                if (write(p[1], "\033", 1) != 1) abort();
+                std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+                if (write(p[1], "x", 1) != 1) abort();
+            });
+            TermSleepUntilUs(RealUs() + 150000);
+            typist.join();
+            TermTimingIdle();
+            if (KeyDecoderDeadline() != 0) KeyDecoderTimeout(KeyDecoderDeadline());
+            while (KeyQueueCount() > 0) fprintf(stderr, "%d ", KeyRead());
+        });
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(r.err, gapMs ? "27 120 " : "0 45 ") << gapMs;
+    }
 }
 
 TEST(TermKeying, TheRealTimePriorityLastsOnlyWhileKeying) {
