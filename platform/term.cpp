@@ -27,9 +27,12 @@
 
 TermState Term;
 
-// Switches xterm's modifyOtherKeys on (Ctrl+Enter and friends then arrive as sequences) and off.
-static const char ExtendedKeysOn[] = "\033[>4;1m";
-static const char ExtendedKeysOff[] = "\033[>4;0m";
+// Asks an xterm-like terminal for modifyOtherKeys (Ctrl+Enter and friends then arrive as sequences)
+// and for an Esc in front of Alt+key (xterm's own default sends Alt+x as the 8-bit character "ø").
+// The end puts both back as the terminal had them: modifyOtherKeys to its configured value, the
+// Alt mode to the value saved at the start.
+static const char ExtendedKeysOn[] = "\033[>4;1m\033[?1036;1039s\033[?1036h\033[?1039h";
+static const char ExtendedKeysOff[] = "\033[>4m\033[?1036;1039r";
 
 /* --------------------------------------------------------------- clocks */
 

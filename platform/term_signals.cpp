@@ -9,10 +9,17 @@
 #include "platform/term_devices.h"
 #include "platform/term_state.h"
 
-// Signals that end the process with exit code 128 + the signal.
-static const int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Signals that end the process with exit code 128 + the signal: every one whose default is to end it.
+static const int EndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+#ifdef SIGPWR
+                                 SIGPWR,
+#endif
+};
 // Signals that end the process as they would by default (a core dump where enabled).
-static const int CrashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static const int CrashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+// Signals that would end the process for a failed write: ignored, so the write fails with an error
+// code that the file layer reports (a broken pipe to the sound server, a file-size limit on the log).
+static const int WriteSignals[] = {SIGPIPE, SIGXFSZ};
 
 /* ------------------------------------------------------------ restoring */
 
@@ -77,4 +84,5 @@ void TermInstallSignals() {
     Catch(SIGCONT, OnResize, SA_RESTART);
     for (int sig : EndSignals) Catch(sig, OnEnd, 0);
     for (int sig : CrashSignals) Catch(sig, OnCrash, SA_RESETHAND);
+    for (int sig : WriteSignals) signal(sig, SIG_IGN);
 }
