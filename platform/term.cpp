@@ -46,11 +46,14 @@ uint64_t TermMonoUs() {
 // Monotonic milliseconds.
 uint64_t TermMonoMs() { return TermMonoUs() / 1000u; }
 
-// The local date and time.
-static void TermWallTime(WallTime* out) {
+// The date and time in UTC, as contest logs are kept (the "UT" column); a TZ set in the environment
+// asks for that zone instead. The machine's own zone never moves the log's times.
+void TermWallTime(WallTime* out) {
     time_t now = time(nullptr);
     struct tm tm;
-    localtime_r(&now, &tm);
+    const char* zone = getenv("TZ");
+    if (zone && zone[0]) localtime_r(&now, &tm);
+    else gmtime_r(&now, &tm);
     out->year = tm.tm_year + 1900;
     out->month = tm.tm_mon + 1;
     out->day = tm.tm_mday;

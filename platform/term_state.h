@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <termios.h>
 
+#include "platform/backend.h"
 #include "platform/screen.h"
 
 // Everything the terminal backend holds.
@@ -47,6 +48,8 @@ void TermWaitInput(uint64_t deadlineMs);
 // Reads the bytes waiting on standard input into the key decoder, each read with its own time
 // (for waits that are not key waits, such as the keying's). False when standard input is gone.
 bool TermReadInputWhileWaiting();
+// The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
+void TermWallTime(WallTime* out);
 // Monotonic milliseconds (the Platform.monoMs entry).
 uint64_t TermMonoMs();
 // Monotonic microseconds (the Platform.monoUs entry).
