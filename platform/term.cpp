@@ -22,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 #include "platform/term_devices.h"
 #include "platform/term_state.h"
 
@@ -215,6 +216,7 @@ void TermInstall() {
     Platform.speaker = TermSpeaker;
     Platform.shutdown = TermShutdown;
     Platform.exitProcess = TermExitProcess;
+    ScreenInit();  // as a PC starts: light grey on black, the whole screen the window, the cursor shown
     TermTimingStart();
     TermStart();
 }

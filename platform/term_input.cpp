@@ -44,6 +44,16 @@ static void HandleResize() {
 // The terminal is gone: nothing more can be read, so the program ends.
 static void HandleHangup() { ProgramExit(128 + SIGHUP); }
 
+// Hands bytes read to the decoder, except while the size message stands in place of the screen:
+// keys typed blind then are dropped, so nothing is logged or quit unseen.
+static void FeedInput(const uint8_t* bytes, int len) {
+    if (Term.tooSmall) {
+        KeyDecoderReset();
+        return;
+    }
+    KeyDecoderFeed(bytes, len, TermMonoMs());
+}
+
 // True when standard input has bytes waiting right now.
 static bool InputWaiting() {
     struct pollfd p = {0, POLLIN, 0};
@@ -56,7 +66,7 @@ static void ReadAllInput() {
     for (;;) {
         ssize_t n = read(0, buf, sizeof buf);
         if (n > 0) {
-            KeyDecoderFeed(buf, (int)n, TermMonoMs());
+            FeedInput(buf, (int)n);
             if (!InputWaiting()) return;
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -76,7 +86,7 @@ bool TermReadInputWhileWaiting() {
     for (;;) {
         ssize_t n = read(0, buf, sizeof buf);
         if (n > 0) {
-            KeyDecoderFeed(buf, (int)n, TermMonoMs());
+            FeedInput(buf, (int)n);
             if (!InputWaiting()) return true;
         } else if (n < 0 && errno == EINTR) {
             continue;

@@ -21,15 +21,18 @@ start_up() {
     step "Contest name" Enter
     step "OPERATING" Enter
     step "SB" Enter
-    step "OWN CALL:" C-u
-    tm send-keys -t main qq1abc Enter
+    wait_for "OWN CALL:"
+    expect_cursor_shown "the own-call field"
+    tm send-keys -t main C-u qq1abc Enter
 }
 
 start_up
 step "log is not found" Enter
 step "CATEGORY:" Enter
 step "SENT  NR:" Enter
-step "Alt+H = HELP" qq2xyz Tab 25 Enter
+wait_for "Alt+H = HELP"
+expect_cursor_shown "the entry line"
+tm send-keys -t main qq2xyz Tab 25 Enter
 step "QQ2XYZ" M-b qq3def Tab 1 Enter
 step "QQ3DEF" M-q
 step "quit?" y

@@ -74,6 +74,11 @@ SCRIPT
     tm set-option -g remain-on-exit on >/dev/null
 }
 
+# Fails unless the terminal shows the cursor now (where the program is reading a field).
+expect_cursor_shown() {
+    [ "$(tm display-message -p -t main '#{cursor_flag}')" = 1 ] || { echo "FAIL: no cursor in $1"; exit 1; }
+}
+
 # Checks that the program left the terminal as it found it.
 expect_restored() {
     cmp -s "$WORK/before" "$WORK/after" || { echo "FAIL: terminal settings not restored"; exit 1; }
