@@ -73,6 +73,9 @@ static const char* const HelpLines[HelpLineCount + 1] = {
 // Draws the help page at the current offset: 17 lines on light grey, the style lines in red.
 void ShowHelp() {
     OpenWindow(58, 2, 80, 18, 7, 0);
+    // Written in a window one row taller: a line that fills the last row (" Ctrl+Enter Logging QSO" on
+    // the keyboard sender's second page) then wraps below instead of scrolling the page up.
+    ScreenWindow(58, 2, 80, 19);
     char text[32];
     for (int r = 1; r <= HelpPageRows; r++) {
         int line = r + Entry.helpOffset;

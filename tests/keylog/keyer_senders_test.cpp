@@ -198,8 +198,11 @@ TEST(KeyerSenders, TheKeyboardSenderHelp) {
         for (int row = 2; row <= 18; row++) text += sc.Text(58, row, 23) + "\n";
         return text;
     };
-    EXPECT_NE(panel(r.snaps[1]), panel(r.snaps[0]));  // 14 lines on
-    EXPECT_NE(panel(r.snaps[2]), panel(r.snaps[1]));  // 14 more
+    EXPECT_NE(panel(r.snaps[1]), panel(r.snaps[0]));  // 14 lines on: help lines 15-31
+    EXPECT_EQ(r.snaps[1].Text(58, 2, 23), " Alt+Y Delete  last    ");
+    EXPECT_EQ(r.snaps[1].Text(58, 18, 23), " Ctrl+Enter Logging QSO");  // fills its row without scrolling
+    EXPECT_NE(panel(r.snaps[2]), panel(r.snaps[1]));  // 14 more: lines 29-45
+    EXPECT_EQ(r.snaps[2].Text(58, 2, 23), " Ctrl+Ins  DRAV/PELK   ");
     EXPECT_EQ(panel(r.snaps[3]), panel(r.snaps[2]));  // no further
     EXPECT_EQ(panel(r.snaps[4]), panel(r.snaps[1]));  // back 14
     EXPECT_EQ(r.snaps[5].Text(58, 1, 23), std::string(23, ' '));
