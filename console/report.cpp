@@ -53,7 +53,10 @@ void ReportAppendBlock(const char* name, const char* block, int len) {
         ok = false;
         error = FileError();
     }
-    if (!ok) NoteUnwritten(name, error ? error : EIO);
+    if (!ok) {
+        FileUndoAppend(&f);  // the log ends where its QSOs end, not in half a closing block
+        NoteUnwritten(name, error ? error : EIO);
+    }
 }
 
 /* --------------------------------------------------------- files not written */

@@ -37,6 +37,7 @@ static void FileReset(TextFile* f, const char* name) {
     f->temp[0] = 0;
     f->bufLen = f->bufPos = 0;
     f->eof = false;
+    f->appendFrom = -1;
 }
 
 // Opens name with flags; mode for new files is rw-r--r--.
@@ -84,7 +85,24 @@ bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_
 
 // Opens an existing file for writing at its end (a missing file is an error, as on DOS).
 bool FileOpenAppend(TextFile* f, const char* name) {
-    return FileOpenWith(f, name, O_WRONLY | O_APPEND);
+    if (!FileOpenWith(f, name, O_WRONLY | O_APPEND)) return false;
+    struct stat st;
+    if (fstat(f->fd, &st) == 0) f->appendFrom = (long long)st.st_size;
+    return true;
+}
+
+// Truncates back to the size at the open and syncs the cut, keeping the error of the failure.
+bool FileUndoAppend(TextFile* f) {
+    if (f->appendFrom < 0) return false;
+    int saved = FileLastError;
+    bool ok = truncate(f->name, (off_t)f->appendFrom) == 0;
+    int fd = open(f->name, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ok = fsync(fd) == 0 && ok;
+        close(fd);
+    }
+    FileLastError = saved;
+    return ok;
 }
 
 // Removes the temporary files that rewrites of name left when their process was killed.
@@ -239,6 +257,10 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         return FileResult(false);
     }
     if (FileFaults.writesBeforeFailure == 0) {
+        int part = FileFaults.partialBytes < len ? FileFaults.partialBytes : len;
+        if (part > 0 && !f->temp[0] && write(f->fd, data, (size_t)part) < 0) {
+            // the piece is the test's point; a failure to write it changes nothing
+        }
         errno = FileFaults.failErrno ? FileFaults.failErrno : ENOSPC;
         return FileResult(false);
     }

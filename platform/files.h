@@ -20,6 +20,7 @@ struct TextFile {
     uint8_t buf[4096];            // read-ahead for FileReadLine, or the bytes an atomic rewrite holds back
     int bufLen, bufPos;           // bytes in buf and the next one to read
     bool eof;                     // no more bytes after buf
+    long long appendFrom;         // the size an append started from, or -1 (FileUndoAppend)
 };
 
 // Faults that tests inject into the file layer.
@@ -27,6 +28,7 @@ struct FileFaultPlan {
     int writesBeforeFailure;  // writes that still succeed before every write fails; -1 never
     int failErrno;            // the error those writes give (ENOSPC: the disk is full)
     int opsBeforeKill;        // file operations before the process kills itself (SIGKILL); -1 never
+    int partialBytes = 0;     // bytes the failing write still puts on disk (a disk filling mid-line)
 };
 extern FileFaultPlan FileFaults;
 
@@ -34,6 +36,9 @@ extern FileFaultPlan FileFaults;
 int FileError();
 // True when name exists and is a regular file.
 bool FileExists(const char* name);
+// Cuts a file opened with FileOpenAppend back to the size it had then (also after its close): a write
+// that failed part-way leaves no piece of its line to be read back. Best effort; false when it failed.
+bool FileUndoAppend(TextFile* f);
 // Opens an existing file for reading.
 bool FileOpenRead(TextFile* f, const char* name);
 // Creates (or empties) a file for writing.

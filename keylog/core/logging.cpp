@@ -126,6 +126,7 @@ void LogQso() {
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);
+        FileUndoAppend(&f);  // no piece of the line the message calls not saved stays on disk
         StopOnDiskWritingError(code, line);
     }
 }

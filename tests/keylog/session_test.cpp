@@ -131,20 +131,25 @@ TEST(LoggingFailure, ALogThatVanishedIsNotStartedAgainWithoutItsQsos) {
 }
 
 TEST(LoggingFailure, TheQsoThatMeetsADiskErrorIsNotLost) {
-    HarnessOptions o = At1213();
-    o.faults = {1, 28 /* ENOSPC */, -1};
-    HarnessScript s;
-    s.Idle(100).Keys("QQ2XYZ").Key(9).Keys("25").Key(13).Idle(100);
-    s.Keys("QQ3DEF").Key(9).Keys("1").Key(13).Idle(100);
-    auto r = HarnessRun(s, [] {
-        KeylogOperatingScreen(2, 1);
-        KeylogRunPasses();
-    }, o);
-    EXPECT_EQ(r.end, EndExited);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(r.screen.Text(1, 1, 19), "DISK WRITING ERROR ");
-    EXPECT_EQ(r.File("QQ1ABC.all"), Line("1.8", "  ", "12:13", "QQ2XYZ", "1001", "2005", "2"));
-    std::string lost = Line("1.8", "  ", "12:13", "QQ3DEF", "1002", "1001", "1");
-    lost.resize(lost.size() - 2);
-    EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
+    // The disk fills at the second QSO: before its line, or after 60 of its bytes (a piece the next
+    // start would read back as a QSO, doubling the one the message calls not saved). Either way the
+    // log keeps the first QSO only and the second goes to standard error.
+    for (int partial : {0, 60}) {
+        HarnessOptions o = At1213();
+        o.faults = {1, 28 /* ENOSPC */, -1, partial};
+        HarnessScript s;
+        s.Idle(100).Keys("QQ2XYZ").Key(9).Keys("25").Key(13).Idle(100);
+        s.Keys("QQ3DEF").Key(9).Keys("1").Key(13).Idle(100);
+        auto r = HarnessRun(s, [] {
+            KeylogOperatingScreen(2, 1);
+            KeylogRunPasses();
+        }, o);
+        EXPECT_EQ(r.end, EndExited);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.screen.Text(1, 1, 19), "DISK WRITING ERROR ");
+        EXPECT_EQ(r.File("QQ1ABC.all"), Line("1.8", "  ", "12:13", "QQ2XYZ", "1001", "2005", "2")) << partial;
+        std::string lost = Line("1.8", "  ", "12:13", "QQ3DEF", "1002", "1001", "1");
+        lost.resize(lost.size() - 2);
+        EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
+    }
 }

@@ -120,25 +120,28 @@ TEST(OperatingSession, BothBandsBothModesAcrossAQuarterHour) {
 }
 
 TEST(OperatingSession, AQsoThatMeetsADiskErrorIsNotLost) {
-    // The first QSO reaches the disk; the disk is full at the second.
-    HarnessOptions o = At1210();
-    o.faults = {1, ENOSPC, -1};
-    HarnessScript s;
-    s.Idle(100);
-    TypeQso(s, "QQ2XYZ", "5");
-    TypeQso(s, "QQ3DEF", "6");
-    auto r = HarnessRun(s, [] {
-        QralogOperatingScreen(1, 1);
-        QralogRunPasses();
-    }, o);
-    ASSERT_EQ(r.end, EndExited);
-    EXPECT_EQ(r.exitCode, 1);  // a failure, not an orderly end
-    EXPECT_EQ(r.screen.Row(1).substr(0, 21), "DISK WRITING ERROR 28");
-    EXPECT_GE(r.endUs, 3000u * 1000u);  // the message stood for 3000 ms
-    EXPECT_EQ(r.File("QQ1ABC.all"), QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "001", "005", '6'));
-    std::string lost = QralogLine("1.8", "CW", "12:10", "QQ3DEF", "002", "006", '6');
-    lost.resize(lost.size() - 2);
-    EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
+    // The first QSO reaches the disk; the disk is full at the second, before its line or after 66 of
+    // its bytes (a piece the next start would read back): the log keeps the first QSO only.
+    for (int partial : {0, 66}) {
+        HarnessOptions o = At1210();
+        o.faults = {1, ENOSPC, -1, partial};
+        HarnessScript s;
+        s.Idle(100);
+        TypeQso(s, "QQ2XYZ", "5");
+        TypeQso(s, "QQ3DEF", "6");
+        auto r = HarnessRun(s, [] {
+            QralogOperatingScreen(1, 1);
+            QralogRunPasses();
+        }, o);
+        ASSERT_EQ(r.end, EndExited);
+        EXPECT_EQ(r.exitCode, 1);  // a failure, not an orderly end
+        EXPECT_EQ(r.screen.Row(1).substr(0, 21), "DISK WRITING ERROR 28");
+        EXPECT_GE(r.endUs, 3000u * 1000u);  // the message stood for 3000 ms
+        EXPECT_EQ(r.File("QQ1ABC.all"), QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "001", "005", '6')) << partial;
+        std::string lost = QralogLine("1.8", "CW", "12:10", "QQ3DEF", "002", "006", '6');
+        lost.resize(lost.size() - 2);
+        EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
+    }
 }
 
 TEST(OperatingSession, ALogFileThatCannotBeOpenedKeepsTheQsoOnStandardError) {
