@@ -38,6 +38,7 @@ static void FileReset(TextFile* f, const char* name) {
     f->bufLen = f->bufPos = 0;
     f->eof = false;
     f->appendFrom = -1;
+    f->afterCr = false;
 }
 
 // Opens name with flags; mode for new files is rw-r--r--.
@@ -208,13 +209,30 @@ static bool FileFill(TextFile* f) {
     return true;
 }
 
-// Reads one line without its end; the rest of a longer line is skipped.
+// Skips the LF of a CR LF whose CR ended the last line (it may stand at the start of the next buffer).
+static void FileSkipLfAfterCr(TextFile* f) {
+    if (!f->afterCr) return;
+    if (f->bufPos >= f->bufLen && !FileFill(f)) return;
+    f->afterCr = false;
+    if (f->buf[f->bufPos] == '\n') f->bufPos++;
+}
+
+// The place of the first line end (CR or LF) in n bytes, or n.
+static int FileLineEnd(const uint8_t* bytes, int n) {
+    for (int i = 0; i < n; i++)
+        if (bytes[i] == '\n' || bytes[i] == '\r') return i;
+    return n;
+}
+
+// Reads one line without its end (CR LF, LF, or a CR alone as old Mac files have it); the rest of a
+// longer line is skipped.
 int FileReadLine(TextFile* f, char* out, int cap) {
     FileLastError = 0;
     if (f->fd < 0) {
         FileLastError = EBADF;
         return -1;
     }
+    FileSkipLfAfterCr(f);
     int len = 0;
     bool any = false;
     for (;;) {  // a buffer at a time: the bytes up to the line end, or all of them
@@ -222,20 +240,22 @@ int FileReadLine(TextFile* f, char* out, int cap) {
         any = true;
         const uint8_t* from = f->buf + f->bufPos;
         int avail = f->bufLen - f->bufPos;
-        const uint8_t* end = (const uint8_t*)memchr(from, '\n', (size_t)avail);
-        int take = end ? (int)(end - from) : avail;
+        int take = FileLineEnd(from, avail);
         int room = cap > len ? cap - len : 0;
         int kept = take < room ? take : room;
         memcpy(out + len, from, (size_t)kept);
         len += kept;
-        f->bufPos += end ? take + 1 : take;
-        if (end) break;
+        f->bufPos += take;
+        if (take < avail) {
+            f->afterCr = f->buf[f->bufPos] == '\r';
+            f->bufPos++;
+            break;
+        }
     }
     if (!any) {
         if (cap >= 0) out[0] = 0;
         return -1;
     }
-    if (len > 0 && out[len - 1] == '\r') len--;
     out[len] = 0;
     return len;
 }
@@ -243,6 +263,7 @@ int FileReadLine(TextFile* f, char* out, int cap) {
 // True when no more lines can be read.
 bool FileEof(TextFile* f) {
     if (f->fd < 0) return true;
+    FileSkipLfAfterCr(f);
     if (f->bufPos < f->bufLen) return false;
     return !FileFill(f);
 }

@@ -21,6 +21,7 @@ struct TextFile {
     int bufLen, bufPos;           // bytes in buf and the next one to read
     bool eof;                     // no more bytes after buf
     long long appendFrom;         // the size an append started from, or -1 (FileUndoAppend)
+    bool afterCr;                 // the last line ended at a CR: an LF right after it belongs to that end
 };
 
 // Faults that tests inject into the file layer.

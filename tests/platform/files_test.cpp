@@ -39,6 +39,9 @@ TEST_F(FilesTest, LineEndsAndLimits) {
     HarnessWriteFile("a.txt", "one\r\ntwo\n\r\nABCDEFGHIJ\nlast");
     std::vector<std::string> want = {"one", "two", "", "ABCDE", "last"};
     EXPECT_EQ(Lines("a.txt", 5), want);
+    // A CR alone ends a line too (old Mac files), so such a log is not read as one long line.
+    HarnessWriteFile("cr.txt", "one\rtwo\r\rABCDEFGHIJ\rlast\r");
+    EXPECT_EQ(Lines("cr.txt", 5), want);
     HarnessWriteFile("empty.txt", "");
     EXPECT_TRUE(Lines("empty.txt", 5).empty());
     // A line far longer than the read-ahead buffer is skipped to its end.
