@@ -93,10 +93,14 @@ bool IsScoreLine(const char* line) {
 
 /* ------------------------------------------------------------ file names */
 
-// Builds the base name: a lower-case call names the same files as its upper-case form.
+// Builds the base name: a lower-case call, or one with spaces around it (a settings file edited by
+// hand), names the same files as the call itself.
 void BaseNameOf(const char* call, int cap, char* out) {
+    while (*call == ' ') call++;
+    int len = (int)strlen(call);
+    while (len > 0 && call[len - 1] == ' ') len--;
     int n = 0;
-    for (; n < cap && call[n]; n++) {
+    for (; n < cap && n < len; n++) {
         char c = call[n];
         if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
         bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';

@@ -14,8 +14,9 @@ void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).
 void NextField(char* line, char field[NextFieldCapacity + 1]);
 
-// The base of the log's file names: the own call cut to cap characters, a-z upper-cased and every
-// character but A-Z, 0-9 and "-" made a "-", so "/" becomes "-" and no name can leave the directory.
+// The base of the log's file names: the own call without spaces around it, cut to cap characters, a-z
+// upper-cased and every character but A-Z, 0-9 and "-" made a "-", so "/" becomes "-" and no name can
+// leave the directory.
 void BaseNameOf(const char* call, int cap, char* out);
 
 // The date text of a date (month text and two-digit day, "FEB.27") and its year text.

@@ -143,12 +143,14 @@ static void ShortCodeOf(const char* text, char code[4]) {
     code[n] = 0;
 }
 
-// Adds one "Stns.lst" line as a station: the call before the first space, the short code from its letters.
+// Adds one "Stns.lst" line as a station: the call before the first space (or tab), the short code from its letters.
 void AddStationLine(const char* line) {
     if (StationList.count >= StationListMax) return;
     char text[12];
     snprintf(text, sizeof text, "%.10s", line);
     if (strlen(text) < 10) strcat(text, " ");
+    for (char* p = text; *p; p++)  // a tab or another control byte ends the call as a space does
+        if ((unsigned char)*p < ' ') *p = ' ';
     int index = ++StationList.count;
     ShortCodeOf(text, StationList.code[index]);
     int n = (int)(strchr(text, ' ') ? strchr(text, ' ') - text : 0);

@@ -33,12 +33,13 @@ void StationKeyOf(const char* call, char key[4]) {
     key[n] = 0;
 }
 
-// Adds one station line: the call before the first space of its first 10 characters, and its key.
+// Adds one station line: the call before the first space (a tab or another control byte counts as
+// one) of its first 10 characters, and its key.
 void AddStationLine(const char* line) {
     if (QraStationList.count >= StationListMax) return;
     char call[StationLineCut + 1];
     int n = 0;
-    while (n < StationLineCut && line[n] && line[n] != ' ') {
+    while (n < StationLineCut && (unsigned char)line[n] > ' ') {
         call[n] = line[n];
         n++;
     }

@@ -204,7 +204,8 @@ TEST_F(StoreStations, StationsGetShortCodesAndAreSortedByThem) {
         {"a call cut to eight", "QQ1234567X\r\n", "X= "},
         {"LF only, no final end", "QQ1BBB\nQQ1AAA", "AAA=QQ1AAA BBB=QQ1BBB "},
         {"over-long line", std::string(10000, 'Q') + "\r\nQQ1AAA\r\n", "= AAA=QQ1AAA "},
-        {"NUL and high bytes", std::string("QQ1\0ABC\r\nQQ\xe9\x01\r\n", 15), "=QQ1 =QQ\xe9\x01 "},
+        {"NUL, control and high bytes", std::string("QQ1\0ABC\r\nQQ\xe9\x01\r\n", 15), "=QQ1 =QQ\xe9 "},
+        {"a tab ends the call", "QQ1TAB\tOP\r\n", "TAB=QQ1TAB "},
         {"empty file", "", ""},
     };
     for (auto& c : cases) {

@@ -423,7 +423,7 @@ TEST_F(StoreLog, BaseNamesKeepLettersDigitsAndDashesOnly) {
         const char* call;
         const char* base;
     } cases[] = {{"QQ1ABC", "QQ1ABC"},   {"QQ1ABC/P", "QQ1ABC-P"}, {"../QQ1", "---QQ1"},
-                 {"qq1abc", "QQ1ABC"},   {"QQ1 AB", "QQ1-AB"},     {"QQ\x1b\xff", "QQ--"},
+                 {"qq1abc", "QQ1ABC"}, {" QQ1ABC ", "QQ1ABC"},   {"QQ1 AB", "QQ1-AB"},     {"QQ\x1b\xff", "QQ--"},
                  {"QQ1ABCDEFGHIJK", "QQ1ABCDEFGHI"}};
     for (auto& c : cases) {
         MakeLogBaseName(c.call);

@@ -236,6 +236,7 @@ TEST(FilesStartUp, StationListsWithBadBytesLoadWithoutHarm) {
         {"control and high bytes", "QQ0\x01\xe9XYZ\r\n\x1b[2J\r\n", 2, ""},
         {"an over-long line", std::string(100000, 'Q') + "\r\nQQ0ABC\r\n", 2, "QQQQQQQQQQ= QQ0ABC=ABC"},
         {"empty lines", "\r\n\r\nQQ0ABC\r\n", 3, "="},
+        {"a tab ends the call", "QQ1TAB\tOPERATOR\r\n", 1, "QQ1TAB=TAB"},
     };
     for (auto& c : cases) {
         HarnessOptions o;

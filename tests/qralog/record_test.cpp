@@ -95,7 +95,7 @@ TEST(QsoRecord, FileNamesKeepToLettersDigitsAndDash) {
     } cases[] = {
         {"QQ1ABC", "QQ1ABC"}, {"QQ1ABC/P", "QQ1ABC-P"}, {"../QQ1", "---QQ1"}, {"QQ1\x1b[A", "QQ1--A"},
         {"QQ 1", "QQ-1"},     {"QQ1ABCDEFGHIJK", "QQ1ABCDEFGHI"},          {"", ""},
-        {"qq1abc/p", "QQ1ABC-P"},  // the same files as its upper-case form
+        {"qq1abc/p", "QQ1ABC-P"}, {"  QQ1ABC ", "QQ1ABC"},  // the same files as its upper-case form
     };
     for (auto& c : cases) {
         auto r = HarnessRun(HarnessScript(), [&c] {
