@@ -236,12 +236,13 @@ static void RecoveryMessage(const char* text) {
     ScreenWriteText(text);
 }
 
-// The rename of the old log failed: the message, the pause, the end; nothing was changed.
+// The rename of the old log failed: the message, the pause, then a stop with the reason; nothing was changed.
 [[noreturn]] static void OldLogDenied() {
+    int code = FileError() ? FileError() : EACCES;
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramExit(0);
+    ProgramIoStop(code, LogStore.logName);  // the reason after the screen; the contest did not start
 }
 
 // Replays every QSO line of the old log into the new one.

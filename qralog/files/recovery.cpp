@@ -6,6 +6,8 @@
 // start stopped between the two renames) reads the backup.
 #include "qralog/files/recovery.h"
 
+#include <errno.h>
+
 #include <stdio.h>
 #include <string.h>
 
@@ -149,12 +151,14 @@ static void RecoveryMessage(const char* text) {
     ScreenWriteText(text);
 }
 
-// The old log could not become the backup: the message, the pause, the end; no file was changed.
+// The old log could not become the backup: the message, the pause, then a stop with the reason; no file
+// was changed.
 [[noreturn]] static void OldLogDenied() {
+    int code = FileError() ? FileError() : EACCES;
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramExit(0);
+    ProgramIoStop(code, QraLogFile.logName);  // the reason after the screen; the contest did not start
 }
 
 // Replays every QSO line of the old log into the new one.

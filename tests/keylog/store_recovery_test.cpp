@@ -226,7 +226,8 @@ TEST(StoreRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     o.files = {{"QQ1ABC.all", FirstRunLog()}};
     HarnessResult r = HarnessRun(HarnessScript().Key(13), RecoverBody, o);
     ASSERT_EQ(r.end, EndExited);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);  // the contest did not start: no orderly end
+    EXPECT_NE(r.err.find("Runtime error "), std::string::npos) << r.err;
     EXPECT_GE(r.endUs, 3000000u);
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
     EXPECT_EQ(r.keysLeft, 1u);  // no key was read
