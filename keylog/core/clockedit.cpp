@@ -323,7 +323,10 @@ void EditTime() {
         if (!complete) continue;
         int bad = TakeTime();
         if (bad == PartNone) break;
-        part = bad;  // the editor stays open on the part to correct
+        // The editor stays open on the part to correct, emptied: the refused value is seen to be gone,
+        // and the next digits make a new one instead of joining it.
+        part = bad;
+        TimeText(part)[0] = 0;
         cursor = 1;
     }
     const char* active = Entry.active == FieldRcvd ? Entry.rcvd : Entry.call;

@@ -252,7 +252,6 @@ TEST(TimeEditor, StaysOpenOnTheBadPart) {
     } cases[] = {
         {HarnessScript().Key(8).Keys("25").Keys("00"), 12},  // hour 25: back in the hours
         {HarnessScript().Keys("61"), 15},                   // minute 61: in the minutes
-        {HarnessScript().Keys("99").Key(13), 15},
     };
     for (auto& c : cases) {
         auto r = HarnessRun(c.keys, [] {
@@ -264,6 +263,22 @@ TEST(TimeEditor, StaysOpenOnTheBadPart) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.screen.cursorCol, c.cursorCol);
         EXPECT_EQ(r.screen.cursorRow, 21);
+        EXPECT_EQ(r.screen.Text(c.cursorCol, 21, 2), "  ");  // the refused part is emptied
+    }
+    // Minute 75 refused, then 1 and 7 typed: the time is 13:17, not a 1 joined to the 75. Minute 99
+    // refused, then Enter on the emptied minutes: the tour clock's minute, as for any empty minutes.
+    const struct {
+        const char* keys;
+        const char* time;
+    } retyped[] = {{"7517", "13:17"}, {"99\r", "13:10"}};
+    for (auto& c : retyped) {
+        auto r = HarnessRun(HarnessScript().Keys(c.keys), [] {
+            WritelogAt1310();
+            EditTime();
+            fprintf(stderr, "%s:%s", Texts.hourText, Texts.minuteText);
+        });
+        EXPECT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(r.err, c.time) << c.keys;
     }
 }
 
