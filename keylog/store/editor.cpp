@@ -164,10 +164,11 @@ static bool SameWord(const char* field, const char* entryText, int width) {
 }
 
 // True when the operator removed the call's characters: the fields are found by spaces, so the sent
-// exchange then stands where the call was and the received one where the sent one was.
+// exchange then stands where the call was and the received one where the sent one was. The time must
+// still be a time: a removed band or time shifts the fields alike, and that row is held, not deleted.
 static bool CallBlanked(const EditedRow& r) {
     int k = LogEditor.loaded;
-    if (k < 1 || k > QsoTable.count) return false;
+    if (k < 1 || k > QsoTable.count || !strchr(r.time, ':')) return false;
     char e[55];
     PadText(QsoTable.entries[k]->text, 54, e);
     return e[19] != ' ' && SameWord(r.call, e + 32, 5) && SameWord(r.sent, e + 38, 5);

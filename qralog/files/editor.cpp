@@ -138,7 +138,7 @@ static bool SameWord(const char* word, const char* entryText, int width) {
 // number would stand as the call and the received exchange as the sent number.
 static bool CallBlanked(const EditedFields& f) {
     int k = QraEditor.loadedTop + QraEditor.loadedRow;
-    if (k < 1 || k > QraLogTable.count) return false;
+    if (k < 1 || k > QraLogTable.count || !strchr(f.words[2], ':')) return false;  // a removed time is no blanked call
     char e[EntryTextCapacity + 1];
     PadText(QraLogTable.entries[k]->text, EntryTextCapacity, e);
     return e[19] != ' ' && SameWord(f.words[3], e + 32, 3) && SameWord(f.words[4], e + 37, 7);

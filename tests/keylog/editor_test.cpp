@@ -550,6 +550,9 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
          [](HarnessScript& s) { Repeat(s, Right, 2).Keys(":"); }},
         {"time without its colon, left upwards", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 6).Ext(Del); },
          256 + Up, 12, [](HarnessScript& s) { Repeat(s, Right, 2).Keys(":"); }},
+        {"the whole time deleted (the later fields move up as when the call is removed)",
+         [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 4), Del, 5); }, 256 + Up, 16,
+         [](HarnessScript& s) { s.Keys("12:22 "); }},
         {"no sent exchange",
          [](HarnessScript& s) {
              s.Ext(End).Ext(Right);
