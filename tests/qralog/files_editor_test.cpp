@@ -26,7 +26,6 @@ namespace filestest {
 std::string StateText();
 void Station();
 void RecoverBody();
-std::vector<std::string> Lines(const std::string& text);
 int Field(const std::string& state, const std::string& label);
 }  // namespace filestest
 
@@ -101,7 +100,7 @@ std::string RecoveredState(const HarnessResult& r) {
 // The points characters of the QSO lines of a log file, in order.
 std::string PointsOf(const std::string& log) {
     std::string out;
-    std::vector<std::string> lines = Lines(log);
+    std::vector<std::string> lines = HarnessLines(log);
     for (size_t i = 9; i < lines.size(); i++)
         if (lines[i].size() >= 66) out += lines[i][65];
     return out;
@@ -308,7 +307,7 @@ TEST(FilesEditor, ACallChangedIntoADuplicateScoresNothing) {
     ASSERT_EQ(r.snaps.size(), 1u);
     EXPECT_EQ(QralogReadable(r.snaps[0].Text(5, 20, 51)), "CW 1.8 12:02    QQ2AAA       003  005       6");
     EXPECT_EQ(PointsOf(r.File("QQ1ABC.all")), "66-");
-    EXPECT_EQ(Lines(r.File("QQ1ABC.all"))[11], "DEC.23.2026  1.8  CW  12:02  QQ2AAA       599 003 599 005        -");
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all"))[11], "DEC.23.2026  1.8  CW  12:02  QQ2AAA       599 003 599 005        -");
     EXPECT_NE(r.err.find("grand 3 12 20\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("inode new\n"), std::string::npos) << r.err;
     EXPECT_EQ(ScoresOf(r.err), ScoresOf(RecoveredState(r)));
@@ -329,7 +328,7 @@ TEST(FilesEditor, BandModeAndTimeCorrectionsRescoreTheLog) {
     s.Ext(83).Ext(83).Keys("20").Key(13);
     HarnessResult r = RunEditor(LogOf(3), s);
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[10], "DEC.23.2026  3.5  SB  12:01  QQ2AAB       59  002 59  005        3");
     EXPECT_EQ(lines[11], "DEC.23.2026  1.8  CW  12:20  QQ2AAC       599 003 599 005        6");
@@ -350,7 +349,7 @@ TEST(FilesEditor, DeletingAMiddleQsoRescoresTheLaterOnes) {
     s.Ext(72).Snap().Key(27);
     HarnessResult r = RunEditor(log, s);
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(lines.size(), 9u + 4);
     EXPECT_EQ(PointsOf(r.File("QQ1ABC.all")), "6666");
     EXPECT_EQ(lines[11].substr(22, 13), "12:03  QQ2AAD");
@@ -393,7 +392,7 @@ TEST(FilesEditor, DeletingTheLastQsosKeepsTheSelectionOnTheLog) {
         "CW 1.8 12:02    QQ2AAC       003  005       6",
         "CW 1.8 12:03    QQ2AAD       004  005       6",
     });
-    std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(lines.size(), 9u + 4);
     EXPECT_EQ(lines[12].substr(22, 13), "12:03  QQ2AAD");
     EXPECT_EQ(ScoresOf(r.err), ScoresOf(RecoveredState(r)));
@@ -408,7 +407,7 @@ TEST(FilesEditor, DeletingEveryQsoClosesTheEditor) {
     HarnessResult r = RunEditor(LogOf(2), s);
     ASSERT_EQ(r.end, EndReturned) << r.err;
     EXPECT_EQ(r.keysLeft, 2u);
-    EXPECT_EQ(Lines(r.File("QQ1ABC.all")).size(), 9u);
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all")).size(), 9u);
     EXPECT_NE(r.err.find("grand 0 0 0\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("kept 0"), std::string::npos) << r.err;
 }
@@ -420,7 +419,7 @@ TEST(FilesEditor, OneWordLeftDeletesTheQso) {
     s.Key(13);
     HarnessResult r = RunEditor(LogOf(3), s);
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    EXPECT_EQ(Lines(r.File("QQ1ABC.all")).size(), 9u + 2);
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all")).size(), 9u + 2);
     EXPECT_NE(r.err.find("kept 2"), std::string::npos) << r.err;
 }
 
@@ -493,7 +492,7 @@ TEST(FilesEditor, AnEditTheNextStartCouldNotReadStaysInTheEditor) {
         ASSERT_EQ(r.snaps.size(), 1u) << c.name;
         EXPECT_EQ(r.snaps[0].cursorRow, 20) << c.name;
         EXPECT_EQ(r.snaps[0].cursorCol, c.heldColumn) << c.name << r.snaps[0].Dump();
-        std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+        std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
         ASSERT_EQ(lines.size(), 12u) << c.name;
         EXPECT_EQ(lines[11].substr(22, 27), c.line) << c.name;
         // The next start reads every QSO back.
@@ -514,7 +513,7 @@ TEST(FilesEditor, EscAndAltXLeaveAnUnreadableLineAsItWas) {
         c.extended ? s.Ext(c.code) : s.Key(c.code);
         HarnessResult r = RunEditor(LogOf(3), s);
         ASSERT_EQ(r.end, EndReturned) << c.name << r.err;  // a run still waiting for a key ends otherwise
-        std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+        std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
         ASSERT_EQ(lines.size(), 12u) << c.name;
         EXPECT_EQ(lines[11].substr(22, 27), "12:02  QQ2AAC       599 003") << c.name;
         EXPECT_EQ(Field(RecoveredState(r), "grand"), 3) << c.name;
@@ -546,7 +545,7 @@ TEST(FilesEditor, RandomKeysNeverLoseTheLogOrItsScores) {
         int kept = Field(r.err, "kept");
         EXPECT_GE(kept, 1) << seed;
         EXPECT_EQ(Field(r.err, "grand"), kept) << seed;
-        EXPECT_EQ(Lines(r.File("QQ1ABC.all")).size(), 9u + kept) << seed;
+        EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all")).size(), 9u + kept) << seed;
         std::string recovered = RecoveredState(r);
         EXPECT_EQ(ScoresOf(r.err), ScoresOf(recovered)) << seed << "\n" << r.File("QQ1ABC.all") << r.err;
     }

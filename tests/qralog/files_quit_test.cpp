@@ -29,7 +29,6 @@ namespace filestest {
 std::string StateText();
 void Station();
 void RecoverBody();
-std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> QsosOf(const std::string& log);
 int Field(const std::string& state, const std::string& label);
 const std::string& FirstRunLog();
@@ -244,18 +243,18 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
         WriteSummaries();
     }, o);
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    std::vector<std::string> all = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> all = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].size(), 67u);
     EXPECT_EQ(all[2].substr(60, 2), "40");
     EXPECT_EQ(all[2].substr(65, 2), "30");
-    std::vector<std::string> sum = Lines(r.File("QQ1ABC.sum"));
+    std::vector<std::string> sum = HarnessLines(r.File("QQ1ABC.sum"));
     ASSERT_EQ(sum.size(), 43u);
     EXPECT_EQ(sum[25], "   1.8       5       22      10");
     EXPECT_EQ(sum[26], "   3.5       4       18      20");
     EXPECT_EQ(sum[28], "   TOTAL     9       40       30");
     EXPECT_EQ(sum[30], "   FINAL SCORE:      40  +    30  =    70  Total points");
-    std::vector<std::string> rus = Lines(r.File("QQ1ABC.rus"));
+    std::vector<std::string> rus = HarnessLines(r.File("QQ1ABC.rus"));
     ASSERT_EQ(rus.size(), 46u);
     EXPECT_EQ(rus[27], "   1.8         5       22      10");
     EXPECT_EQ(rus[30], "   TOTAL       9       40      30");
@@ -268,7 +267,7 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
         WriteSummaries();
     }, o);
     ASSERT_EQ(wide.end, EndReturned) << wide.err;
-    EXPECT_EQ(Lines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  =131535  Total points");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  =131535  Total points");
 }
 
 TEST(FilesQuit, NoQsoGivesZerosInEveryColumn) {
@@ -280,19 +279,19 @@ TEST(FilesQuit, NoQsoGivesZerosInEveryColumn) {
     }, o);
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 0);
-    std::vector<std::string> sum = Lines(r.File("QQ1ABC.sum"));
+    std::vector<std::string> sum = HarnessLines(r.File("QQ1ABC.sum"));
     ASSERT_EQ(sum.size(), 43u);
     EXPECT_EQ(sum[25], "   1.8       0        0       0");
     EXPECT_EQ(sum[26], "   3.5       0        0       0");
     EXPECT_EQ(sum[28], "   TOTAL     0        0        0");
     EXPECT_EQ(sum[30], "   FINAL SCORE:       0  +     0  =     0  Total points");
-    std::vector<std::string> rus = Lines(r.File("QQ1ABC.rus"));
+    std::vector<std::string> rus = HarnessLines(r.File("QQ1ABC.rus"));
     ASSERT_EQ(rus.size(), 46u);
     EXPECT_EQ(rus[27], "   1.8         0        0       0");
     EXPECT_EQ(rus[28], "   3.5         0        0       0");
     EXPECT_EQ(rus[30], "   TOTAL       0        0       0");
     EXPECT_EQ(rus[32], Cp866("   ОБЩИЙ РЕЗУЛЬТАТ:     0  +    0  =     0  Total points"));
-    EXPECT_EQ(Lines(r.File("QQ1ABC.all")).back(), "TOTAL SCORE:" + std::string(49, ' ') + "0    0");
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all")).back(), "TOTAL SCORE:" + std::string(49, ' ') + "0    0");
 }
 
 /* ------------------------------------------------------- files not written */
@@ -424,7 +423,7 @@ TEST(FilesQuit, AKillDuringTheQuitLeavesEveryFileOldOrWhole) {
         std::string ini = r.File("ZOR.ini"), sum = r.File("QQ1ABC.sum"), rus = r.File("QQ1ABC.rus");
         EXPECT_TRUE(ini == oldIni || ini == newIni) << k << ini;
         EXPECT_TRUE(sum == oldSum || sum == newSum) << k << sum;
-        EXPECT_TRUE(rus.empty() || Lines(rus).size() == 46u) << k;
+        EXPECT_TRUE(rus.empty() || HarnessLines(rus).size() == 46u) << k;
         // The next start finds every QSO.
         HarnessOptions next;
         next.dir = r.dir;
@@ -517,7 +516,7 @@ TEST(FilesQuit, AContestFromStartToQuit) {
     HarnessResult r = HarnessRun(s, [] { qra::RunQraLog(); }, o);
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> all = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> all = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(all.size(), 9u + 3 + 3) << r.File("QQ1ABC.all");
     EXPECT_EQ(all[9], "DEC.23.2026  1.8  SB  12:00  QQ2AAA       59  005 59  015        3");
     EXPECT_EQ(all[10], "DEC.23.2026  1.8  CW  12:00  QQ3MXY       599 006 599 007        6");
@@ -525,7 +524,7 @@ TEST(FilesQuit, AContestFromStartToQuit) {
     // QSO points 3 + 6, QRA points 10 + 20.
     EXPECT_EQ(all[14], "TOTAL SCORE:" + std::string(49, ' ') + "9   30");
     EXPECT_EQ(r.File("ZOR.ini"), "QQ1ABC\r\n1\r\n008\r\n");
-    EXPECT_EQ(Lines(r.File("QQ1ABC.sum"))[30], "   FINAL SCORE:       9  +    30  =    39  Total points");
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.sum"))[30], "   FINAL SCORE:       9  +    30  =    39  Total points");
 }
 
 }  // namespace

@@ -70,23 +70,10 @@ void RecoverBody() {
     fprintf(stderr, "%ssent %s\n", StateText().c_str(), QraStation.sentText);
 }
 
-// The lines of a file's text (CR LF ends).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return out;
-}
-
 // The QSO lines of a log file as "band mode time call" texts (columns 14-41).
 std::vector<std::string> QsosOf(const std::string& log) {
     std::vector<std::string> out;
-    for (auto& l : Lines(log))
+    for (auto& l : HarnessLines(log))
         if (l.size() > 55 && l.find("SCORE") == std::string::npos && l.find(':') != std::string::npos)
             out.push_back(l.substr(13, 28));
     return out;
@@ -177,7 +164,7 @@ TEST(FilesRecovery, ARestartRebuildsEverythingTheRunHad) {
     // The backup is the first run's log; the new log holds the same lines.
     EXPECT_EQ(second.File("QQ1ABC.bak"), firstLog);
     EXPECT_EQ(second.File("QQ1ABC.all"), firstLog);
-    std::vector<std::string> lines = Lines(firstLog);
+    std::vector<std::string> lines = HarnessLines(firstLog);
     ASSERT_EQ(lines.size(), 9u + FirstRunCount);
     EXPECT_EQ(lines[9 + 2], "DEC.23.2026  1.8  CW  12:02  QQ2AAA       599 003 599 215        -");
     EXPECT_EQ(lines[9 + 4], "DEC.23.2026  3.5  SB  12:05  QQ3MXY       59  005 59  ?          3");
@@ -435,7 +422,7 @@ TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
 
 TEST(FilesRecovery, OldLogsWithBadBytesAreReadWithoutHarm) {
     const std::string log = FirstRunLog();
-    std::vector<std::string> lines = Lines(log);
+    std::vector<std::string> lines = HarnessLines(log);
     std::string lfOnly, noFinalEnd = log.substr(0, log.size() - 2);
     for (auto& l : lines) lfOnly += l + "\n";
     std::string nulTail = log + std::string(4096, '\0');
@@ -532,7 +519,7 @@ TEST(FilesRecovery, TheReplayRestoresTheToursOfTheCurrentQuarter) {
     o.files = {{"QQ1ABC.all", log}};
     HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    std::vector<std::string> lines = Lines(r.File("QQ1ABC.all"));
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
     ASSERT_EQ(lines.size(), 9u + 7);
     std::string points;
     for (size_t i = 9; i < lines.size(); i++) points += lines[i].substr(65, 1);
