@@ -60,25 +60,6 @@ static bool InputWaiting() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-// Reads every byte waiting on standard input and feeds it to the decoder.
-static void ReadAllInput() {
-    uint8_t buf[4096];
-    for (;;) {
-        ssize_t n = read(0, buf, sizeof buf);
-        if (n > 0) {
-            FeedInput(buf, (int)n);
-            if (!InputWaiting()) return;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
-        } else {
-            HandleHangup();
-            return;
-        }
-    }
-}
-
 // Reads what is waiting without handling a hang-up: the wait that called it goes on to its deadline,
 // and the next key wait ends the program.
 bool TermReadInputWhileWaiting() {
@@ -94,6 +75,11 @@ bool TermReadInputWhileWaiting() {
             return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
+}
+
+// Reads every byte waiting on standard input into the decoder; a terminal gone ends the program.
+static void ReadAllInput() {
+    if (!TermReadInputWhileWaiting()) HandleHangup();
 }
 
 // The poll timeout for a wake-up at wakeMs: null for none, zero when it has come.
