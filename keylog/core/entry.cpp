@@ -9,6 +9,7 @@
 #include "keylog/core/clock.h"
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
+#include "keylog/core/radio.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "keylog/keyer/keyer.h"
@@ -17,6 +18,7 @@
 #include "keylog/store/lists.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/rig.h"
 #include "platform/screen.h"
 
 KeyAction EntryKeyTable[256];
@@ -250,16 +252,22 @@ void SetCqMode(bool on) {
     PlaceEntryCursor();
 }
 
-// Steps the band (6 follows 1 going down, 1 follows 6 going up) and asks for a redraw.
-void ChangeBand(int direction) {
-    if (direction < 0) Station.band = Station.band == 1 ? BandCount : Station.band - 1;
-    else Station.band = Station.band == BandCount ? 1 : Station.band + 1;
+// Makes band the current band, shown on the entry line, and asks for a redraw.
+void SetBand(int band) {
+    Station.band = band;
     ScreenWindow(8, 21, 11, 21);
     ScreenTextBackground(7);
     ScreenTextColor(1);
     ScreenWriteText(BandText[Station.band]);
     PlaceEntryCursor();
     Loop.request = RequestRedraw;
+}
+
+// Steps the band (6 follows 1 going down, 1 follows 6 going up), asks for a redraw and tunes the radio.
+void ChangeBand(int direction) {
+    if (direction < 0) SetBand(Station.band == 1 ? BandCount : Station.band - 1);
+    else SetBand(Station.band == BandCount ? 1 : Station.band + 1);
+    TuneRadioToBand(Station.band);
 }
 
 /* ---------------------------------------------------- single-byte keys */
@@ -467,8 +475,9 @@ void DispatchKey() {
         // with the time it is logged at.
         RefreshClock();
         while (!KeyPressed()) {
-            KeyWait(ClockIdleWaitMs(40));
+            KeyWait(RigIdleWaitMs(ClockIdleWaitMs(40)));
             RefreshClock();
+            if (FollowRadio()) return;  // the radio moved to another band: the redraw comes first
         }
         Keyer.stopSending = false;
         Keyer.autoActive = false;

@@ -19,8 +19,10 @@ bool CheckCall();
 void ExpandAbbreviation();
 // Sets CqMode and redraws its indicator in style DRAV.
 void SetCqMode(bool on);
-// Steps the current band down (-1) or up (+1) and asks for a redraw.
+// Steps the current band down (-1) or up (+1), asks for a redraw and tunes the radio there.
 void ChangeBand(int direction);
+// Makes band (1-6) the current band and asks for a redraw (the band keys and the radio).
+void SetBand(int band);
 // Makes a field active with the cursor after its text (and redraws it).
 void ActivateField(int field);
 // Redraws the call-sign field window.

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/opscreen.h"
+#include "keylog/core/radio.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "keylog/store/logfile.h"
@@ -129,6 +130,7 @@ void LogQso() {
         FileUndoAppend(&f);  // no piece of the line the message calls not saved stays on disk
         StopOnDiskWritingError(code, line);
     }
+    KeepRadioFrequency(entry);
 }
 
 /* ------------------------------------------------------------ score table */

@@ -9,6 +9,7 @@
 #include "keylog/core/entry.h"
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
+#include "keylog/core/radio.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "keylog/keyer/keyer.h"
@@ -37,6 +38,7 @@ static void StartUp() {
     }
     if (!Station.isOperating) EditDate();
     memset(Rate.counters, 0, sizeof Rate.counters);
+    StartRadio();
 }
 
 /* --------------------------------------------------------------- one pass */

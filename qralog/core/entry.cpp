@@ -8,11 +8,13 @@
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/rig.h"
 #include "platform/screen.h"
 #include "qralog/core/clock.h"
 #include "qralog/core/files.h"
 #include "qralog/core/opscreen.h"
 #include "qralog/core/partial.h"
+#include "qralog/core/radio.h"
 #include "qralog/core/state.h"
 
 namespace qra {
@@ -305,6 +307,7 @@ static void DeleteKey() {
 static void ToggleBand() {
     QraStation.band = QraStation.band == 1 ? 2 : 1;
     ShowBand();
+    TuneRadioToBand(QraStation.band);
 }
 
 // The other mode (CW becomes SB, any other CW), shown.
@@ -361,8 +364,9 @@ static void DispatchExtended(int scan) {
 void DispatchKey() {
     for (;;) {
         ClockTick();
+        if (FollowRadio()) return;  // the radio moved to the other band or mode: the redraw comes first
         if (KeyPressed()) break;
-        KeyWait(ClockIdleWaitMs(IdleWaitMs));
+        KeyWait(RigIdleWaitMs(ClockIdleWaitMs(IdleWaitMs)));
     }
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;

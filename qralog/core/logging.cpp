@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "qralog/core/radio.h"
 #include "qralog/core/record.h"
 #include "qralog/core/scoring.h"
 #include "qralog/core/state.h"
@@ -96,6 +97,7 @@ void LogQso() {
         FileUndoAppend(&f);  // no piece of the line the message calls not saved stays on disk
         StopOnDiskWritingError(code, line);
     }
+    KeepRadioFrequency(entry);
 }
 
 }  // namespace qra

@@ -11,6 +11,7 @@
 #include "qralog/core/logging.h"
 #include "qralog/core/opscreen.h"
 #include "qralog/core/partial.h"
+#include "qralog/core/radio.h"
 #include "qralog/core/state.h"
 
 namespace qra {
@@ -66,6 +67,7 @@ void BeginOperating() {
     for (auto& c : QraRate.counters) c = 0;
     QraRate.slot = 0;
     ShowSentNumber(-1);
+    StartRadio();
 }
 
 // Program entry: key table, start-up screens, operating screen, then passes for ever.

@@ -1,0 +1,73 @@
+// The radio as both loggers use it: a move of the dial into another band is followed once, so a band
+// key that tunes the radio is never undone by a reading taken before the radio got there.
+#include "console/radio.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/screen.h"
+
+RadioTrackState RadioTrack;
+
+// Offset above a band's lower edge where a band key tunes first.
+enum { RadioFirstOffsetHz = 25000 };
+
+// Remembers the frequency of its band and reports a move into another band or mode.
+RadioMove RadioTrackLook(const RigReading& reading) {
+    RadioMove move = {0, RigModeOther};
+    if (reading.link != RigAnswering) return move;
+    int band = RigBandOfHz(reading.hz);
+    if (band != 0) {
+        RadioTrack.lastHz[band] = reading.hz;
+        if (band != RadioTrack.band) move.band = band;
+        RadioTrack.band = band;
+    }
+    if (reading.mode != RigModeOther && reading.mode != RadioTrack.mode) {
+        move.mode = reading.mode;
+        RadioTrack.mode = reading.mode;
+    }
+    return move;
+}
+
+// The band's last frequency, else its lower edge + 25 kHz.
+uint64_t RadioTuneHz(int band) {
+    if (band < 1 || band > RigBandCount) return 0;
+    if (RadioTrack.lastHz[band]) return RadioTrack.lastHz[band];
+    return RigBandLowHz(band) + RadioFirstOffsetHz;
+}
+
+// The radio's frequency when it answers within the QSO's band.
+uint64_t RadioQsoHz(int band) {
+    RigReading now = RigCurrent();
+    if (now.link != RigAnswering || RigBandOfHz(now.hz) != band) return 0;
+    return now.hz;
+}
+
+// The line's text: nothing before the first answer, "RIG: no answer", or the frequency in kHz.
+static void RadioLineText(const RigReading& reading, char out[RadioLineWidth + 1]) {
+    char khz[24];
+    if (reading.link == RigNoAnswer) {
+        snprintf(out, RadioLineWidth + 1, "%-*s", (int)RadioLineWidth, "RIG: no answer");
+    } else if (reading.link == RigAnswering) {
+        RigKhzText(reading.hz, khz, sizeof khz);
+        snprintf(out, RadioLineWidth + 1, "%7s kHz%*s", khz, (int)RadioLineWidth, "");
+    } else {
+        snprintf(out, RadioLineWidth + 1, "%*s", (int)RadioLineWidth, "");
+    }
+}
+
+// Draws the line where the screen shows anything else (a dialog may have covered it).
+bool RadioShowLine(const RigReading& reading, int col, int row) {
+    char want[RadioLineWidth + 1], shown[RadioLineWidth + 2];
+    RadioLineText(reading, want);
+    ScreenRowText(row, col, col + RadioLineWidth - 1, shown);
+    bool same = memcmp(want, shown, RadioLineWidth) == 0;
+    for (int i = 0; same && i < RadioLineWidth; i++) same = ScreenAttrAt(col + i, row) == 0x17;
+    if (same) return false;
+    ScreenWindow(col, row, col + RadioLineWidth, row);  // a cell wider: the last write must not scroll
+    ScreenTextBackground(1);
+    ScreenTextColor(7);
+    ScreenGotoXY(1, 1);
+    ScreenWrite(want, RadioLineWidth);
+    return true;
+}

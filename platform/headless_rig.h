@@ -1,0 +1,33 @@
+// The headless radio: a stand-in for a transceiver that follows a timeline in virtual time and
+// moves to every frequency it is tuned to, so tests script the dial with the keys.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+// One point of the timeline: from virtual time us on, the radio answers (or not) with hz and mode.
+struct HeadlessRigStep {
+    uint64_t us;
+    int link;  // a RigLink
+    uint64_t hz;
+    int mode;  // a RigModeKind
+};
+
+// A tuning request, with the virtual time it came.
+struct HeadlessRigTune {
+    uint64_t us;
+    uint64_t hz;
+};
+
+// Everything the stand-in holds.
+struct HeadlessRigState {
+    std::vector<HeadlessRigStep> timeline;  // sorted by us; the last step reached holds
+    size_t applied;                         // steps already published
+    std::vector<HeadlessRigTune> tunes;     // what the program asked for
+    int startedModel;                       // the model RigStart passed, 0 before
+};
+extern HeadlessRigState HeadlessRig;
+
+// Makes the stand-in the radio's driver and empties its timeline and records.
+void HeadlessRigInstall();

@@ -1,0 +1,178 @@
+// The radio through Hamlib. Every Hamlib call runs in one thread of its own: a radio may take seconds
+// to answer, or vanish mid-contest, and neither the key wait nor the keying may ever wait for it. The
+// thread opens the radio, then five times a second carries out the newest tuning request and reads
+// the frequency and mode; two failed reads in a row close the radio, the reading says no answer, and
+// the thread opens it again every second until it answers. Hamlib's own messages would land on the
+// terminal outside the screen model, so they are silenced.
+#include "platform/rig_hamlib.h"
+
+#include "platform/rig.h"
+
+#if KEYLOG_HAVE_HAMLIB
+#include <hamlib/rig.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <atomic>
+
+enum {
+    RigPollMs = 200,       // one reading every fifth of a second
+    RigReopenMs = 1000,    // a radio that does not answer is tried again every second
+    RigFailuresToClose = 2,  // failed reads in a row before the radio counts as gone
+    RigStopWaitMs = 500,   // how long the end waits for the thread before leaving it behind
+};
+
+// The thread and what it shares with the program.
+struct RigHamlibState {
+    bool started;                // the thread runs
+    pthread_t thread;
+    RigSettings settings;        // what to open (read by the thread only after the start)
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> tuneHz{0};  // the newest tuning request, 0 for none (a newer one replaces it)
+};
+static RigHamlibState RigHamlib;
+
+// Monotonic milliseconds of the thread's own.
+static uint64_t RigHamlibNowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+// Sleeps until untilMs in short steps, so a stop is seen within a few tens of milliseconds.
+static void RigHamlibSleepUntil(uint64_t untilMs) {
+    while (!RigHamlib.stop.load()) {
+        uint64_t now = RigHamlibNowMs();
+        if (now >= untilMs) return;
+        uint64_t ms = untilMs - now < 50 ? untilMs - now : 50;
+        struct timespec ts = {0, (long)ms * 1000000L};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// Hamlib's messages go nowhere.
+static int RigHamlibQuiet(enum rig_debug_level_e, rig_ptr_t, const char*, va_list) { return RIG_OK; }
+
+// The loggers' kind of a Hamlib mode: CW and reverse CW are CW; USB, LSB and AM are SB.
+static int RigHamlibModeKind(rmode_t mode) {
+    if (mode == RIG_MODE_CW || mode == RIG_MODE_CWR) return RigModeCw;
+    if (mode == RIG_MODE_USB || mode == RIG_MODE_LSB || mode == RIG_MODE_AM) return RigModeSb;
+    return RigModeOther;
+}
+
+// Sets one configuration value by its Hamlib name.
+static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
+    token_t token = rig_token_lookup(rig, name);
+    if (token != RIG_CONF_END) rig_set_conf(rig, token, value);
+}
+
+// Opens the radio of the settings; null when it cannot be opened now.
+static RIG* RigHamlibOpen() {
+    RIG* rig = rig_init((rig_model_t)RigHamlib.settings.model);
+    if (!rig) return nullptr;
+    if (RigHamlib.settings.port[0]) RigHamlibConf(rig, "rig_pathname", RigHamlib.settings.port);
+    if (RigHamlib.settings.speed > 0) {
+        char speed[16];
+        snprintf(speed, sizeof speed, "%d", RigHamlib.settings.speed);
+        RigHamlibConf(rig, "serial_speed", speed);
+    }
+    if (rig_open(rig) != RIG_OK) {
+        rig_cleanup(rig);
+        return nullptr;
+    }
+    return rig;
+}
+
+// Closes and frees an open radio.
+static void RigHamlibClose(RIG* rig) {
+    rig_close(rig);
+    rig_cleanup(rig);
+}
+
+// One look at the radio: the newest tuning request, then frequency and mode; false when it failed.
+static bool RigHamlibRead(RIG* rig) {
+    uint64_t tune = RigHamlib.tuneHz.exchange(0);
+    if (tune) rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
+    freq_t freq = 0;
+    if (rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
+    rmode_t mode = RIG_MODE_NONE;
+    pbwidth_t width = 0;
+    if (rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
+    RigPublish(RigAnswering, (uint64_t)(freq + 0.5), RigHamlibModeKind(mode));
+    return true;
+}
+
+// The thread: open, read five times a second, reopen after the radio went away.
+static void* RigHamlibThread(void*) {
+    RIG* rig = nullptr;
+    int failures = 0;
+    while (!RigHamlib.stop.load()) {
+        uint64_t startMs = RigHamlibNowMs();
+        if (!rig) {
+            rig = RigHamlibOpen();
+            if (!rig) {
+                RigPublish(RigNoAnswer, 0, RigModeOther);
+                RigHamlibSleepUntil(startMs + RigReopenMs);
+                continue;
+            }
+            failures = 0;
+        }
+        if (RigHamlibRead(rig)) {
+            failures = 0;
+        } else if (++failures >= RigFailuresToClose) {
+            RigHamlibClose(rig);
+            rig = nullptr;
+            RigPublish(RigNoAnswer, 0, RigModeOther);
+        }
+        RigHamlibSleepUntil(startMs + RigPollMs);
+    }
+    if (rig) RigHamlibClose(rig);
+    return nullptr;
+}
+
+// Starts the thread with every signal blocked in it, so the program's handlers run on the main thread.
+static bool RigHamlibStart(const RigSettings* settings) {
+    if (RigHamlib.started) return true;
+    rig_set_debug(RIG_DEBUG_NONE);
+    rig_set_debug_callback(RigHamlibQuiet, nullptr);
+    RigHamlib.settings = *settings;
+    RigHamlib.stop.store(false);
+    RigHamlib.tuneHz.store(0);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    RigHamlib.started = pthread_create(&RigHamlib.thread, nullptr, RigHamlibThread, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return RigHamlib.started;
+}
+
+// Hands the newest tuning request to the thread.
+static void RigHamlibTune(uint64_t hz) { RigHamlib.tuneHz.store(hz); }
+
+// Ends the thread; one caught in a slow radio's call is left to end with the process.
+static void RigHamlibStop() {
+    if (!RigHamlib.started) return;
+    RigHamlib.stop.store(true);
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += (long)RigStopWaitMs * 1000000L;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    if (pthread_timedjoin_np(RigHamlib.thread, nullptr, &until) != 0) pthread_detach(RigHamlib.thread);
+    RigHamlib.started = false;
+}
+
+static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, nullptr, RigHamlibStop};
+
+// Makes Hamlib the driver.
+void RigHamlibInstall() { RigUseDriver(&RigHamlibDriver); }
+
+#else  // no Hamlib at build time: no driver, so a radio setting is reported and ignored
+
+// Leaves the radio without a driver.
+void RigHamlibInstall() { RigUseDriver(nullptr); }
+
+#endif
