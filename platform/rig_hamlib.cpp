@@ -25,13 +25,18 @@ enum {
     RigStopWaitMs = 500,   // how long the end waits for the thread before leaving it behind
 };
 
-// The thread and what it shares with the program.
-struct RigHamlibState {
-    bool started;                // the thread runs
-    pthread_t thread;
-    RigSettings settings;        // what to open (read by the thread only after the start)
-    std::atomic<bool> stop{false};
+// One run of the thread and what it shares with the program. Each start makes a new one, so a thread
+// left behind in a slow radio's call can only see its own stop and never publishes again.
+struct RigHamlibRun {
+    RigSettings settings;             // what to open
+    std::atomic<bool> stop{false};    // the program asked the thread to end
     std::atomic<uint64_t> tuneHz{0};  // the newest tuning request, 0 for none (a newer one replaces it)
+};
+
+// The thread of the current run.
+struct RigHamlibState {
+    RigHamlibRun* run;  // null while no thread runs
+    pthread_t thread;
 };
 static RigHamlibState RigHamlib;
 
@@ -43,8 +48,8 @@ static uint64_t RigHamlibNowMs() {
 }
 
 // Sleeps until untilMs in short steps, so a stop is seen within a few tens of milliseconds.
-static void RigHamlibSleepUntil(uint64_t untilMs) {
-    while (!RigHamlib.stop.load()) {
+static void RigHamlibSleepUntil(RigHamlibRun* run, uint64_t untilMs) {
+    while (!run->stop.load()) {
         uint64_t now = RigHamlibNowMs();
         if (now >= untilMs) return;
         uint64_t ms = untilMs - now < 50 ? untilMs - now : 50;
@@ -70,13 +75,14 @@ static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
 }
 
 // Opens the radio of the settings; null when it cannot be opened now.
-static RIG* RigHamlibOpen() {
-    RIG* rig = rig_init((rig_model_t)RigHamlib.settings.model);
+static RIG* RigHamlibOpen(const RigSettings* settings) {
+    RIG* rig = rig_init((rig_model_t)settings->model);
     if (!rig) return nullptr;
-    if (RigHamlib.settings.port[0]) RigHamlibConf(rig, "rig_pathname", RigHamlib.settings.port);
-    if (RigHamlib.settings.speed > 0) {
+    rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // a cached answer would hide a radio gone away
+    if (settings->port[0]) RigHamlibConf(rig, "rig_pathname", settings->port);
+    if (settings->speed > 0) {
         char speed[16];
-        snprintf(speed, sizeof speed, "%d", RigHamlib.settings.speed);
+        snprintf(speed, sizeof speed, "%d", settings->speed);
         RigHamlibConf(rig, "serial_speed", speed);
     }
     if (rig_open(rig) != RIG_OK) {
@@ -92,77 +98,90 @@ static void RigHamlibClose(RIG* rig) {
     rig_cleanup(rig);
 }
 
+// Publishes a reading unless the run was stopped meanwhile.
+static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode) {
+    if (!run->stop.load()) RigPublish(link, hz, mode);
+}
+
 // One look at the radio: the newest tuning request, then frequency and mode; false when it failed.
-static bool RigHamlibRead(RIG* rig) {
-    uint64_t tune = RigHamlib.tuneHz.exchange(0);
+static bool RigHamlibRead(RigHamlibRun* run, RIG* rig) {
+    uint64_t tune = run->tuneHz.exchange(0);
     if (tune) rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
     freq_t freq = 0;
     if (rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
     rmode_t mode = RIG_MODE_NONE;
     pbwidth_t width = 0;
     if (rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
-    RigPublish(RigAnswering, (uint64_t)(freq + 0.5), RigHamlibModeKind(mode));
+    RigHamlibPublish(run, RigAnswering, (uint64_t)(freq + 0.5), RigHamlibModeKind(mode));
     return true;
 }
 
 // The thread: open, read five times a second, reopen after the radio went away.
-static void* RigHamlibThread(void*) {
+static void* RigHamlibThread(void* arg) {
+    RigHamlibRun* run = (RigHamlibRun*)arg;
     RIG* rig = nullptr;
     int failures = 0;
-    while (!RigHamlib.stop.load()) {
+    while (!run->stop.load()) {
         uint64_t startMs = RigHamlibNowMs();
         if (!rig) {
-            rig = RigHamlibOpen();
+            rig = RigHamlibOpen(&run->settings);
             if (!rig) {
-                RigPublish(RigNoAnswer, 0, RigModeOther);
-                RigHamlibSleepUntil(startMs + RigReopenMs);
+                RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
+                RigHamlibSleepUntil(run, startMs + RigReopenMs);
                 continue;
             }
             failures = 0;
         }
-        if (RigHamlibRead(rig)) {
+        if (RigHamlibRead(run, rig)) {
             failures = 0;
         } else if (++failures >= RigFailuresToClose) {
             RigHamlibClose(rig);
             rig = nullptr;
-            RigPublish(RigNoAnswer, 0, RigModeOther);
+            RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
         }
-        RigHamlibSleepUntil(startMs + RigPollMs);
+        RigHamlibSleepUntil(run, startMs + RigPollMs);
     }
     if (rig) RigHamlibClose(rig);
+    delete run;
     return nullptr;
 }
 
 // Starts the thread with every signal blocked in it, so the program's handlers run on the main thread.
 static bool RigHamlibStart(const RigSettings* settings) {
-    if (RigHamlib.started) return true;
+    if (RigHamlib.run) return true;
     rig_set_debug(RIG_DEBUG_NONE);
     rig_set_debug_callback(RigHamlibQuiet, nullptr);
-    RigHamlib.settings = *settings;
-    RigHamlib.stop.store(false);
-    RigHamlib.tuneHz.store(0);
+    RigHamlibRun* run = new RigHamlibRun;
+    run->settings = *settings;
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    RigHamlib.started = pthread_create(&RigHamlib.thread, nullptr, RigHamlibThread, nullptr) == 0;
+    bool started = pthread_create(&RigHamlib.thread, nullptr, RigHamlibThread, run) == 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return RigHamlib.started;
+    if (!started) {
+        delete run;
+        return false;
+    }
+    RigHamlib.run = run;
+    return true;
 }
 
 // Hands the newest tuning request to the thread.
-static void RigHamlibTune(uint64_t hz) { RigHamlib.tuneHz.store(hz); }
+static void RigHamlibTune(uint64_t hz) {
+    if (RigHamlib.run) RigHamlib.run->tuneHz.store(hz);
+}
 
-// Ends the thread; one caught in a slow radio's call is left to end with the process.
+// Ends the thread; one caught in a slow radio's call is left to end by itself (it frees its run).
 static void RigHamlibStop() {
-    if (!RigHamlib.started) return;
-    RigHamlib.stop.store(true);
+    if (!RigHamlib.run) return;
+    RigHamlib.run->stop.store(true);
+    RigHamlib.run = nullptr;
     struct timespec until;
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += (long)RigStopWaitMs * 1000000L;
     until.tv_sec += until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;
     if (pthread_timedjoin_np(RigHamlib.thread, nullptr, &until) != 0) pthread_detach(RigHamlib.thread);
-    RigHamlib.started = false;
 }
 
 static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, nullptr, RigHamlibStop};

@@ -1,0 +1,34 @@
+// Radios for the tests: a real rigctld (Hamlib's network daemon with its dummy radio) started on a
+// free port of 127.0.0.1 and stopped again, and a slow stand-in in front of it that holds every
+// request for a while before passing it on, as a radio that takes seconds to answer.
+#pragma once
+#include <string>
+
+// A rigctld the test started.
+struct Rigctld {
+    int pid = -1;
+    int port = 0;
+};
+
+// True when rigctld is installed (the radio tests skip without it).
+bool RigctldInstalled();
+// A port of 127.0.0.1 that nothing listens on right now.
+int FreeLocalPort();
+// Starts rigctld with the dummy radio on port (a free one when 0) and waits until it answers.
+bool RigctldStart(Rigctld* daemon, int port = 0);
+// Stops it and waits for its end.
+void RigctldStop(Rigctld* daemon);
+// Sends one command of rigctld's protocol ("F 14025000", "M USB 2400", "f") and returns its answer
+// ("" when it could not be reached).
+std::string RigctldCommand(int port, const std::string& command);
+
+// The slow stand-in: listens on its own port, forwards every request to the target after delayMs,
+// and the answers straight back.
+struct SlowRadio {
+    int port = 0;
+    int listenFd = -1;
+};
+// Starts the stand-in in front of targetPort; false when no socket can be had.
+bool SlowRadioStart(SlowRadio* radio, int targetPort, int delayMs);
+// Stops accepting; the connections still open end with the test process.
+void SlowRadioStop(SlowRadio* radio);

@@ -1,0 +1,213 @@
+// The radio: band edges, the settings, and the Hamlib thread against its in-process dummy radio, a
+// real rigctld that goes away and comes back, and a radio that takes two seconds to answer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/rig.h"
+#include "platform/rig_hamlib.h"
+#include "tests/harness/rigctld.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits up to seconds of real time for the reading to satisfy want; the last reading is returned.
+RigReading WaitForReading(const std::function<bool(const RigReading&)>& want, double seconds = 15) {
+    auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+    RigReading r = RigCurrent();
+    while (!want(r) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        r = RigCurrent();
+    }
+    return r;
+}
+
+// Sets the radio settings of the prefix RIGTEST (model, port; no speed).
+void SetRadio(const char* model, const std::string& port) {
+    setenv("RIGTEST_RIG_MODEL", model, 1);
+    setenv("RIGTEST_RIG_PORT", port.c_str(), 1);
+    unsetenv("RIGTEST_RIG_SPEED");
+}
+
+// Starts the radio through Hamlib; the test ends it.
+struct HamlibRadio {
+    explicit HamlibRadio(const char* model, const std::string& port = "") {
+        RigHamlibInstall();
+        SetRadio(model, port);
+        started = RigStart("RIGTEST");
+    }
+    ~HamlibRadio() {
+        RigStop();
+        unsetenv("RIGTEST_RIG_MODEL");
+        unsetenv("RIGTEST_RIG_PORT");
+    }
+    bool started;
+};
+
+}  // namespace
+
+TEST(RigBands, EdgesAndFrequencyTexts) {
+    // Frequencies in Hz and the band each lies in (0: none), edges included.
+    const struct {
+        uint64_t hz;
+        int band;
+    } cases[] = {
+        {1809999, 0}, {1810000, 1}, {2000000, 1}, {2000001, 0}, {3500000, 2}, {3800000, 2}, {3800001, 0},
+        {7000000, 3}, {7200000, 3}, {7200100, 0}, {10100000, 0}, {14000000, 4}, {14350000, 4}, {21000000, 5},
+        {21450000, 5}, {28000000, 6}, {29700000, 6}, {29700001, 0}, {145000000, 0}, {0, 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(RigBandOfHz(c.hz), c.band) << c.hz;
+    EXPECT_EQ(RigBandLowHz(1), 1810000u);
+    EXPECT_EQ(RigBandLowHz(6), 28000000u);
+    EXPECT_EQ(RigBandLowHz(7), 0u);
+    // kHz with one decimal, rounded to 100 Hz.
+    const struct {
+        uint64_t hz;
+        const char* text;
+    } texts[] = {{14025000, "14025.0"}, {3525349, "3525.3"}, {3525350, "3525.4"}, {1810000, "1810.0"},
+                 {145000000, "145000.0"}, {999, "1.0"}};
+    char out[24];
+    for (auto& t : texts) {
+        RigKhzText(t.hz, out, sizeof out);
+        EXPECT_STREQ(out, t.text) << t.hz;
+    }
+}
+
+TEST(RigSettings, ReadFromTheEnvironment) {
+    const struct {
+        const char *model, *port, *speed;
+        bool set;
+        int wantModel, wantSpeed;
+        bool why;  // a reason is given
+    } cases[] = {
+        {nullptr, "/dev/ttyUSB0", "9600", false, 0, 0, false},  // no model: no radio, nothing to say
+        {"", nullptr, nullptr, false, 0, 0, false},
+        {"1", nullptr, nullptr, true, 1, 0, false},
+        {"2", "127.0.0.1:4532", nullptr, true, 2, 0, false},
+        {"3073", "/dev/ttyUSB0", "19200", true, 3073, 19200, false},
+        {"ic7300", nullptr, nullptr, false, 0, 0, true},
+        {"0", nullptr, nullptr, false, 0, 0, true},
+        {"1", nullptr, "fast", false, 0, 0, true},
+        {"1", nullptr, "-9600", false, 0, 0, true},
+    };
+    for (auto& c : cases) {
+        c.model ? setenv("RIGSET_RIG_MODEL", c.model, 1) : unsetenv("RIGSET_RIG_MODEL");
+        c.port ? setenv("RIGSET_RIG_PORT", c.port, 1) : unsetenv("RIGSET_RIG_PORT");
+        c.speed ? setenv("RIGSET_RIG_SPEED", c.speed, 1) : unsetenv("RIGSET_RIG_SPEED");
+        RigSettings s;
+        char why[200];
+        bool set = RigSettingsFromEnvironment("RIGSET", &s, why, sizeof why);
+        SCOPED_TRACE(std::string(c.model ? c.model : "(none)") + " " + (c.speed ? c.speed : ""));
+        EXPECT_EQ(set, c.set);
+        EXPECT_EQ(why[0] != 0, c.why) << why;
+        if (set) {
+            EXPECT_EQ(s.model, c.wantModel);
+            EXPECT_EQ(s.speed, c.wantSpeed);
+            EXPECT_STREQ(s.port, c.port ? c.port : "");
+        }
+    }
+    unsetenv("RIGSET_RIG_MODEL");
+    unsetenv("RIGSET_RIG_PORT");
+    unsetenv("RIGSET_RIG_SPEED");
+}
+
+TEST(RigSettings, NoModelMeansNoRadioAndNoLongerWaits) {
+    unsetenv("RIGNONE_RIG_MODEL");
+    EXPECT_FALSE(RigStart("RIGNONE"));
+    EXPECT_EQ(RigCurrent().link, RigOff);
+    EXPECT_EQ(RigIdleWaitMs(1000), 1000);  // without a radio the key wait is what it was
+}
+
+TEST(RigHamlib, DummyRadioAnswersAndIsTuned) {
+    HamlibRadio radio("1");
+    ASSERT_TRUE(radio.started);
+    EXPECT_EQ(RigIdleWaitMs(1000), 200);  // five looks a second
+    RigReading r = WaitForReading([](const RigReading& r) { return r.link == RigAnswering; });
+    ASSERT_EQ(r.link, RigAnswering);
+    EXPECT_GT(r.hz, 0u);
+    RigTune(7025000);
+    r = WaitForReading([](const RigReading& r) { return r.hz == 7025000; });
+    EXPECT_EQ(r.hz, 7025000u);
+    EXPECT_EQ(r.link, RigAnswering);
+}
+
+TEST(RigHamlib, UnknownModelShowsNoAnswer) {
+    HamlibRadio radio("999998");
+    ASSERT_TRUE(radio.started);
+    RigReading r = WaitForReading([](const RigReading& r) { return r.link == RigNoAnswer; });
+    EXPECT_EQ(r.link, RigNoAnswer);
+}
+
+TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
+    if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
+    Rigctld daemon;
+    ASSERT_TRUE(RigctldStart(&daemon));
+    HamlibRadio radio("2", "127.0.0.1:" + std::to_string(daemon.port));
+    ASSERT_TRUE(radio.started);
+    EXPECT_EQ(RigctldCommand(daemon.port, "F 14025000"), "RPRT 0\n");
+    EXPECT_EQ(RigctldCommand(daemon.port, "M CW 500"), "RPRT 0\n");
+    RigReading r = WaitForReading([](const RigReading& r) { return r.hz == 14025000 && r.mode == RigModeCw; });
+    EXPECT_EQ(r.link, RigAnswering);
+    EXPECT_EQ(r.hz, 14025000u);
+    EXPECT_EQ(r.mode, RigModeCw);
+    RigctldCommand(daemon.port, "M USB 2400");
+    r = WaitForReading([](const RigReading& r) { return r.mode == RigModeSb; });
+    EXPECT_EQ(r.mode, RigModeSb);
+
+    // The daemon goes away: no answer, and the reading forgets the frequency.
+    int port = daemon.port;
+    RigctldStop(&daemon);
+    r = WaitForReading([](const RigReading& r) { return r.link == RigNoAnswer; });
+    EXPECT_EQ(r.link, RigNoAnswer);
+    EXPECT_EQ(r.hz, 0u);
+
+    // It comes back on the same port: the thread finds it by itself.
+    ASSERT_TRUE(RigctldStart(&daemon, port));
+    RigctldCommand(daemon.port, "F 3525000");
+    r = WaitForReading([](const RigReading& r) { return r.link == RigAnswering && r.hz == 3525000; });
+    EXPECT_EQ(r.link, RigAnswering);
+    EXPECT_EQ(r.hz, 3525000u);
+    RigStop();
+    RigctldStop(&daemon);
+}
+
+TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
+    if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
+    Rigctld daemon;
+    ASSERT_TRUE(RigctldStart(&daemon));
+    SlowRadio slow;
+    ASSERT_TRUE(SlowRadioStart(&slow, daemon.port, 2000));
+    {
+        HamlibRadio radio("2", "127.0.0.1:" + std::to_string(slow.port));
+        ASSERT_TRUE(radio.started);
+        // For three seconds the thread sits in calls that take two seconds each; every look and
+        // every tuning request returns at once all the same.
+        auto end = Clock::now() + std::chrono::seconds(3);
+        Clock::duration longest{};
+        int looks = 0;
+        while (Clock::now() < end) {
+            auto t0 = Clock::now();
+            RigReading r = RigCurrent();
+            if (looks % 10 == 0) RigTune(7025000 + (uint64_t)looks);
+            RigIdleWaitMs(1000);
+            auto took = Clock::now() - t0;
+            if (took > longest) longest = took;
+            looks++;
+            EXPECT_NE(r.link, RigOff);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100);
+        // Stopping does not wait for the slow answer either (the thread is left to end by itself).
+        auto t0 = Clock::now();
+        RigStop();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 1500);
+        EXPECT_EQ(RigCurrent().link, RigOff);
+    }
+    SlowRadioStop(&slow);
+    RigctldStop(&daemon);
+}
