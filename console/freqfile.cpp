@@ -78,10 +78,13 @@ bool FreqFileAppend(const char* key, uint64_t hz) {
     char line[FreqKeyCapacity + 32];
     snprintf(line, sizeof line, "%s %llu", key, (unsigned long long)hz);
     TextFile f;
-    if (!FreqFile.name[0] || !FileOpenAppend(&f, FreqFile.name)) return false;
+    if (!FreqFile.name[0]) return false;
+    bool fresh = !FileExists(FreqFile.name);  // the first QSO with a radio makes the file
+    if (!(fresh ? FileCreate(&f, FreqFile.name) : FileOpenAppend(&f, FreqFile.name))) return false;
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         FileClose(&f);
-        FileUndoAppend(&f);
+        if (fresh) FileDelete(FreqFile.name);
+        else FileUndoAppend(&f);  // no piece of the line stays to be misread
         return false;
     }
     FreqFileKeep(key, hz);
