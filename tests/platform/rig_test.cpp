@@ -155,9 +155,23 @@ TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
     EXPECT_EQ(r.link, RigAnswering);
     EXPECT_EQ(r.hz, 14025000u);
     EXPECT_EQ(r.mode, RigModeCw);
-    RigctldCommand(daemon.port, "M USB 2400");
-    r = WaitForReading([](const RigReading& r) { return r.mode == RigModeSb; });
-    EXPECT_EQ(r.mode, RigModeSb);
+    // The radio's modes as the loggers tell them apart.
+    const struct {
+        const char* command;
+        int kind;
+    } modes[] = {{"M USB 2400", RigModeSb}, {"M CWR 500", RigModeCw}, {"M LSB 2400", RigModeSb},
+                 {"M FM 15000", RigModeOther}, {"M AM 6000", RigModeSb}, {"M RTTY 500", RigModeOther},
+                 {"M CW 500", RigModeCw}};
+    int before = RigModeCw;
+    for (auto& m : modes) {
+        EXPECT_EQ(RigctldCommand(daemon.port, m.command), "RPRT 0\n") << m.command;
+        // A mode that maps to the one before cannot be told from it: wait a few readings instead.
+        if (m.kind == before) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        int want = m.kind;
+        r = WaitForReading([want](const RigReading& r) { return r.mode == want; }, 10);
+        EXPECT_EQ(r.mode, m.kind) << m.command;
+        before = m.kind;
+    }
 
     // The daemon goes away: no answer, and the reading forgets the frequency.
     int port = daemon.port;

@@ -1,0 +1,83 @@
+#!/bin/bash
+# keylog with a real rigctld (the dummy radio) in a real terminal: the band follows the dial, the
+# frequency shows, a QSO keeps its frequency; rigctld stopped mid-run gives "RIG: no answer" and the
+# program goes on; started again, it is found again; the next start without a radio reads as before.
+#
+# Usage: keylog_rig.sh BUILD_DIR
+
+NAME=keylog_rig
+source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/rig_lib.bash"
+cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
+
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+
+rig_start
+rig F 14025000
+export KEYLOG_RIG_MODEL=2 KEYLOG_RIG_PORT="127.0.0.1:$RIG_PORT"
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "Contest name" Enter
+step "OPERATING" Enter
+step "SB" Enter
+step "OWN CALL:" C-u qq1abc Enter
+step "log is not found" Enter
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+wait_for "Alt+H = HELP"
+
+# The band follows the dial: 14 MHz at start, then 7 MHz.
+wait_row 11 "14025.0 kHz"
+wait_row 21 "║     14  "
+rig F 7012300
+wait_row 11 " 7012.3 kHz"
+wait_row 21 "║     7   "
+tm send-keys -t main qq2xyz Tab 25 Enter
+wait_for "QQ2XYZ"
+
+# rigctld goes away: the line says so and keys go on; the next QSO keeps no frequency.
+rig_stop
+wait_row 11 "RIG: no answer"
+tm send-keys -t main qq3def Tab 1 Enter
+wait_for "QQ3DEF"
+refute_hamlib_output
+
+# It comes back on the same port: found again, and followed.
+rig_start
+rig F 21025000
+wait_row 11 "21025.0 kHz"
+wait_row 21 "║     21  "
+refute "RIG: no answer" "after the radio came back"
+tm send-keys -t main M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+expect_restored
+
+grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
+[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 7012300$')" = 1 ] || { echo "FAIL: the first QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 0$')" = 1 ] || { echo "FAIL: the QSO without an answer must keep none"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
+
+# The next start without a radio: nothing of the radio shows, the log reads back, the side file stays.
+unset KEYLOG_RIG_MODEL KEYLOG_RIG_PORT
+stop_server
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "Contest name" Enter
+step "OPERATING" Enter
+step "SB" Enter
+step "OWN CALL:" Enter
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+wait_for "Sum:   2     3"
+refute "kHz" "without a radio setting"
+refute "RIG:" "without a radio setting"
+tm send-keys -t main M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+echo "PASS"

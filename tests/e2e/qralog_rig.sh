@@ -1,0 +1,73 @@
+#!/bin/bash
+# qralog with a real rigctld (the dummy radio) in a real terminal: band and mode follow the radio, the
+# frequency shows, a QSO keeps its frequency; rigctld stopped mid-run gives "RIG: no answer" and the
+# program goes on; started again, it is found again; the next start reads the log back as before.
+#
+# Usage: qralog_rig.sh BUILD_DIR
+
+NAME=qralog_rig
+PROGRAM_NAME=qralog
+source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/rig_lib.bash"
+cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
+
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+
+rig_start
+rig F 3525000 M LSB 2400
+export QRALOG_RIG_MODEL=2 QRALOG_RIG_PORT="127.0.0.1:$RIG_PORT"
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "OWN CALL:" qq1abc Enter
+step "log is not found" Enter
+step "SENT  NR:" Enter
+wait_for "Last 10 min:"
+
+# Band and mode follow the radio: 3.5 MHz in LSB is SB on 3.5; 1.8 MHz in CW is CW on 1.8.
+wait_row 10 " 3525.0 kHz"
+wait_row 21 "║  SB 3.5"
+rig F 1835500 M CW 500
+wait_row 10 " 1835.5 kHz"
+wait_row 21 "║  CW 1.8"
+tm send-keys -t main qq2xyz Tab 5991 Enter
+wait_for "QQ2XYZ"
+
+# rigctld goes away: the line says so and keys go on.
+rig_stop
+wait_row 10 "RIG: no answer"
+tm send-keys -t main qq3def Tab 5992 Enter
+wait_for "QQ3DEF"
+refute_hamlib_output
+
+# It comes back on the same port: found again, and followed.
+rig_start
+rig F 3571000 M USB 2400
+wait_row 10 " 3571.0 kHz"
+wait_row 21 "║  SB 3.5"
+tm send-keys -t main M-q
+step "quit?" y
+wait_for "EXITED 0"
+expect_restored
+
+grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
+[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 1835500$')" = 1 ] || { echo "FAIL: the QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 0$')" = 1 ] || { echo "FAIL: the QSO without an answer must keep none"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
+
+# The next start without a radio reads the log back; nothing of the radio shows.
+unset QRALOG_RIG_MODEL QRALOG_RIG_PORT
+stop_server
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "OWN CALL:" Enter
+step "SENT  NR:" Enter
+wait_for "QQ3DEF"
+refute "kHz" "without a radio setting"
+refute "RIG:" "without a radio setting"
+tm send-keys -t main M-q
+step "quit?" y
+wait_for "EXITED 0"
+cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+echo "PASS"

@@ -1,0 +1,60 @@
+# Shared by the radio tests in a real terminal: a rigctld with Hamlib's dummy radio on a free port of
+# 127.0.0.1, started and stopped by the test, and rigctl to turn its dial. Source after tmux_lib.bash.
+
+command -v rigctld >/dev/null 2>&1 && command -v rigctl >/dev/null 2>&1 || { echo "SKIP: rigctld missing"; exit 0; }
+RIG_PID=
+RIG_PORT=
+
+# Starts rigctld on RIG_PORT, or on a free port when none was chosen yet, and waits until it answers.
+rig_start() {
+    local fixed=$RIG_PORT
+    for _ in $(seq 20); do
+        [ -n "$fixed" ] || RIG_PORT=$((20000 + RANDOM % 40000))
+        rigctld -m 1 -T 127.0.0.1 -t "$RIG_PORT" >/dev/null 2>&1 &
+        RIG_PID=$!
+        for _ in $(seq 50); do
+            rigctl -m 2 -r "127.0.0.1:$RIG_PORT" f >/dev/null 2>&1 && return 0
+            kill -0 "$RIG_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$RIG_PID" 2>/dev/null
+        wait "$RIG_PID" 2>/dev/null
+        RIG_PID=
+        sleep 0.2
+    done
+    echo "FAIL: rigctld did not start on 127.0.0.1:$RIG_PORT"
+    exit 1
+}
+
+# Stops rigctld (the port stays chosen for the next start).
+rig_stop() {
+    [ -n "$RIG_PID" ] || return 0
+    kill "$RIG_PID" 2>/dev/null
+    wait "$RIG_PID" 2>/dev/null
+    RIG_PID=
+}
+
+# Sends rigctl commands to the dummy radio ("F 14025000", "M CW 500").
+rig() { rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null || { echo "FAIL: rigctl $*"; exit 1; }; }
+
+# Row n of the pane.
+row() { tm capture-pane -p -t main | sed -n "${1}p"; }
+
+# Waits up to 10 s for row n to hold a text.
+wait_row() {
+    for _ in $(seq 100); do
+        row "$1" | grep -qF -- "$2" && return 0
+        check_alive "waiting for \"$2\" on row $1"
+        sleep 0.1
+    done
+    echo "FAIL: row $1 does not show \"$2\"; the pane shows:"
+    tm capture-pane -p -t main
+    exit 1
+}
+
+# Nothing of Hamlib's own reaches the terminal beside the screen.
+refute_hamlib_output() {
+    for text in netrigctl rig_open rig_get "Connection refused" "rigctl"; do refute "$text" "Hamlib wrote to the terminal"; done
+}
+
+trap 'rig_stop; cleanup' EXIT
