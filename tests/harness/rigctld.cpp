@@ -137,12 +137,13 @@ std::string RigctldCommand(int port, const std::string& command) {
 
 /* ----------------------------------------------------------- slow radio */
 
-// Copies bytes from one socket to the other, each piece held for delayMs first.
-static void Pump(int from, int to, int delayMs) {
+// Copies bytes from one socket to the other, each piece counted and held for delayMs first.
+static void Pump(int from, int to, int delayMs, std::shared_ptr<std::atomic<int>> pieces) {
     char buf[4096];
     for (;;) {
         ssize_t n = read(from, buf, sizeof buf);
         if (n <= 0) break;
+        if (pieces) (*pieces)++;
         if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         if (write(to, buf, (size_t)n) != n) break;
     }
@@ -154,7 +155,8 @@ bool SlowRadioStart(SlowRadio* radio, int targetPort, int delayMs) {
     radio->listenFd = ListenLocal(0, &radio->port);
     if (radio->listenFd < 0) return false;
     int listenFd = radio->listenFd;
-    std::thread([listenFd, targetPort, delayMs] {
+    std::shared_ptr<std::atomic<int>> requests = radio->requests;
+    std::thread([listenFd, targetPort, delayMs, requests] {
         for (;;) {
             int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
@@ -163,8 +165,8 @@ bool SlowRadioStart(SlowRadio* radio, int targetPort, int delayMs) {
                 close(client);
                 continue;
             }
-            std::thread(Pump, client, server, delayMs).detach();
-            std::thread(Pump, server, client, 0).detach();
+            std::thread(Pump, client, server, delayMs, requests).detach();
+            std::thread(Pump, server, client, 0, nullptr).detach();
         }
     }).detach();
     return true;

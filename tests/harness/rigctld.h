@@ -2,6 +2,8 @@
 // free port of 127.0.0.1 and stopped again, and a slow stand-in in front of it that holds every
 // request for a while before passing it on, as a radio that takes seconds to answer.
 #pragma once
+#include <atomic>
+#include <memory>
 #include <string>
 
 // A rigctld the test started.
@@ -27,6 +29,7 @@ std::string RigctldCommand(int port, const std::string& command);
 struct SlowRadio {
     int port = 0;
     int listenFd = -1;
+    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);  // pieces received
 };
 // Starts the stand-in in front of targetPort; false when no socket can be had.
 bool SlowRadioStart(SlowRadio* radio, int targetPort, int delayMs);
