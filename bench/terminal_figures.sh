@@ -4,7 +4,10 @@
 #   resident memory, the time a burst of 1000 typed keys (100 QSOs) takes to show,
 #   and how soon a lone Esc empties the call field.
 #
-# Usage: bench/terminal_figures.sh BUILD_DIR [SECONDS]
+# With RADIO=1 a rigctld with Hamlib's dummy radio runs on 127.0.0.1 and keylog reads it (polling
+# included in the figures).
+#
+# Usage: [RADIO=1] bench/terminal_figures.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 BUILD=$(cd "${1:?usage: terminal_figures.sh BUILD_DIR [SECONDS]}" && pwd)
 SECONDS_TO_MEASURE=${2:-10}
@@ -12,7 +15,16 @@ HERE=$(cd "$(dirname "$0")/.." && pwd)
 WORK=$(mktemp -d)
 SOCKET="figures_$$"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+RIG_PID=
+trap 'tm kill-server >/dev/null 2>&1; [ -z "$RIG_PID" ] || kill "$RIG_PID"; rm -rf "$WORK"' EXIT
+if [ "${RADIO:-0}" = 1 ]; then
+    RIG_PORT=$((20000 + RANDOM % 40000))
+    rigctld -m 1 -T 127.0.0.1 -t "$RIG_PORT" >/dev/null 2>&1 &
+    RIG_PID=$!
+    sleep 0.5
+    rigctl -m 2 -r "127.0.0.1:$RIG_PORT" F 14025000
+    export KEYLOG_RIG_MODEL=2 KEYLOG_RIG_PORT="127.0.0.1:$RIG_PORT"
+fi
 cp "$HERE"/demo/*.lst "$WORK/"
 tm new-session -d -s main -x 80 -y 25 -c "$WORK" "$BUILD/keylog"
 tm set-option -g escape-time 0 >/dev/null
@@ -27,11 +39,12 @@ pid=$(tm display-message -p -t main '#{pane_pid}')
 # CPU time of every thread in nanoseconds, and the times the process went to sleep.
 cpu_ns() { local t=0 f; for f in /proc/"$pid"/task/*/schedstat; do t=$((t + $(awk '{print $1}' "$f"))); done; echo "$t"; }
 sleeps() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/status"; }
-n0=$(cpu_ns); w0=$(sleeps)
+n0=$(cpu_ns); w0=$(sleeps); m0=$(awk '{print $1}' /proc/"$pid"/task/"$pid"/schedstat)
 sleep "$SECONDS_TO_MEASURE"
-n1=$(cpu_ns); w1=$(sleeps)
+n1=$(cpu_ns); w1=$(sleeps); m1=$(awk '{print $1}' /proc/"$pid"/task/"$pid"/schedstat)
 awk -v d=$((n1 - n0)) -v s="$SECONDS_TO_MEASURE" -v w=$((w1 - w0)) \
-    'BEGIN { printf "idle CPU: %.3f %% of one core over %d s (%d wake-ups)\n", 100 * d / 1e9 / s, s, w }'
+    -v m=$((m1 - m0)) 'BEGIN { printf "idle CPU: %.3f %% of one core over %d s (%d wake-ups; the main thread %.3f %%)\n",
+                          100 * d / 1e9 / s, s, w, 100 * m / 1e9 / s }'
 echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
 
 # Waits until the pane shows a text; prints the seconds since start (a float).

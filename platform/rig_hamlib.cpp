@@ -20,6 +20,7 @@
 
 enum {
     RigPollMs = 200,       // one reading every fifth of a second
+    RigModeEvery = 5,      // readings between two questions for the mode while the dial stands still
     RigReopenMs = 1000,    // a radio that does not answer is tried again every second
     RigFailuresToClose = 2,  // failed reads in a row before the radio counts as gone
     RigStopWaitMs = 500,   // how long the end waits for the thread before leaving it behind
@@ -31,6 +32,9 @@ struct RigHamlibRun {
     RigSettings settings;             // what to open
     std::atomic<bool> stop{false};    // the program asked the thread to end
     std::atomic<uint64_t> tuneHz{0};  // the newest tuning request, 0 for none (a newer one replaces it)
+    uint64_t lastHz = 0;              // the frequency of the last reading (the thread's own), 0 none
+    int lastMode = 0;                 // the mode kind of the last reading
+    int sinceMode = 0;                // readings since the mode was last asked for
 };
 
 // The thread of the current run.
@@ -47,12 +51,12 @@ static uint64_t RigHamlibNowMs() {
     return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 
-// Sleeps until untilMs in short steps, so a stop is seen within a few tens of milliseconds.
+// Sleeps until untilMs in steps of a poll at most, so a stop is seen within a fifth of a second.
 static void RigHamlibSleepUntil(RigHamlibRun* run, uint64_t untilMs) {
     while (!run->stop.load()) {
         uint64_t now = RigHamlibNowMs();
         if (now >= untilMs) return;
-        uint64_t ms = untilMs - now < 50 ? untilMs - now : 50;
+        uint64_t ms = untilMs - now < (uint64_t)RigPollMs ? untilMs - now : (uint64_t)RigPollMs;
         struct timespec ts = {0, (long)ms * 1000000L};
         nanosleep(&ts, nullptr);
     }
@@ -104,15 +108,23 @@ static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode)
 }
 
 // One look at the radio: the newest tuning request, then frequency and mode; false when it failed.
+// The mode is asked for with every reading while the dial moves, else once a second: each question
+// costs a round trip, and a radio left alone stays within the idle budget.
 static bool RigHamlibRead(RigHamlibRun* run, RIG* rig) {
     uint64_t tune = run->tuneHz.exchange(0);
     if (tune) rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
     freq_t freq = 0;
     if (rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
-    rmode_t mode = RIG_MODE_NONE;
-    pbwidth_t width = 0;
-    if (rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
-    RigHamlibPublish(run, RigAnswering, (uint64_t)(freq + 0.5), RigHamlibModeKind(mode));
+    uint64_t hz = (uint64_t)(freq + 0.5);
+    if (hz != run->lastHz || ++run->sinceMode >= RigModeEvery) {
+        rmode_t mode = RIG_MODE_NONE;
+        pbwidth_t width = 0;
+        if (rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
+        run->lastMode = RigHamlibModeKind(mode);
+        run->sinceMode = 0;
+    }
+    run->lastHz = hz;
+    RigHamlibPublish(run, RigAnswering, hz, run->lastMode);
     return true;
 }
 
@@ -131,6 +143,7 @@ static void* RigHamlibThread(void* arg) {
                 continue;
             }
             failures = 0;
+            run->lastHz = 0;  // the first reading asks for the mode too
         }
         if (RigHamlibRead(run, rig)) {
             failures = 0;
