@@ -2,7 +2,7 @@
 // waits onto a port that notes the time of every write, against the same message keyed on the
 // headless backend's virtual clock (which is exact). Reported as counters: the error of each
 // element's length (p50, p99, max, in microseconds) and of the whole message's length (percent),
-// once with the machine idle and once with a busy thread on every core.
+// once with the machine idle, once with a busy thread on every core, and once with a radio read.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +24,8 @@
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/rig.h"
+#include "platform/rig_hamlib.h"
 #include "platform/screen.h"
 #include "platform/term_devices.h"
 
@@ -188,5 +190,18 @@ static void BM_KeyingAllCoresBusy(benchmark::State& state) {
     KeyOnTheRealClock(state, (int)std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_KeyingAllCoresBusy)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A radio read through Hamlib meanwhile: the dummy radio, or the one BENCH_RIG_MODEL and
+// BENCH_RIG_PORT name (a rigctld: BENCH_RIG_MODEL=2 BENCH_RIG_PORT=127.0.0.1:4532).
+static void BM_KeyingWithRadio(benchmark::State& state) {
+    RigHamlibInstall();
+    setenv("BENCH_RIG_MODEL", "1", 0);
+    RigStart("BENCH");
+    for (int i = 0; i < 100 && RigCurrent().link != RigAnswering; i++) usleep(20000);
+    if (RigCurrent().link != RigAnswering) state.SkipWithError("the radio does not answer");
+    else KeyOnTheRealClock(state, 0);
+    RigStop();
+}
+BENCHMARK(BM_KeyingWithRadio)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
