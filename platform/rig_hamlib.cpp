@@ -202,9 +202,15 @@ static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, nullptr
 // Makes Hamlib the driver.
 void RigHamlibInstall() { RigUseDriver(&RigHamlibDriver); }
 
+// This build reads radios.
+bool RigHamlibBuilt() { return true; }
+
 #else  // no Hamlib at build time: no driver, so a radio setting is reported and ignored
 
 // Leaves the radio without a driver.
 void RigHamlibInstall() { RigUseDriver(nullptr); }
+
+// This build has no radio.
+bool RigHamlibBuilt() { return false; }
 
 #endif

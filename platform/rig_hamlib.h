@@ -4,3 +4,5 @@
 
 // Makes Hamlib the radio's driver (a build without Hamlib has no radio: RigStart then says so).
 void RigHamlibInstall();
+// True when the build has Hamlib.
+bool RigHamlibBuilt();

@@ -1,6 +1,7 @@
 # Shared by the radio tests in a real terminal: a rigctld with Hamlib's dummy radio on a free port of
 # 127.0.0.1, started and stopped by the test, and rigctl to turn its dial. Source after tmux_lib.bash.
 
+[ -z "${NO_HAMLIB:-}" ] || { echo "SKIP: built without Hamlib"; exit 0; }
 command -v rigctld >/dev/null 2>&1 && command -v rigctl >/dev/null 2>&1 || { echo "SKIP: rigctld missing"; exit 0; }
 RIG_PID=
 RIG_PORT=

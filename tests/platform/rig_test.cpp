@@ -124,6 +124,7 @@ TEST(RigSettings, NoModelMeansNoRadioAndNoLongerWaits) {
 }
 
 TEST(RigHamlib, DummyRadioAnswersAndIsTuned) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
     HamlibRadio radio("1");
     ASSERT_TRUE(radio.started);
     EXPECT_EQ(RigIdleWaitMs(1000), 200);  // five looks a second
@@ -144,6 +145,7 @@ TEST(RigHamlib, UnknownModelShowsNoAnswer) {
 }
 
 TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
     if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
     Rigctld daemon;
     ASSERT_TRUE(RigctldStart(&daemon));
@@ -191,6 +193,7 @@ TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
 }
 
 TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
     if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
     Rigctld daemon;
     ASSERT_TRUE(RigctldStart(&daemon));
