@@ -36,6 +36,9 @@ bool ReportFileFinish(ReportFile* r) {
     return false;
 }
 
+// Sends a writer's line to the file being written.
+void ReportFileSink(void* r, const char* line) { ReportFileLine((ReportFile*)r, line); }
+
 // Appends the block and syncs; the close counts too, as a full disk may show only there.
 void ReportAppendBlock(const char* name, const char* block, int len) {
     if (!FileExists(name)) {  // appending would leave a log of a closing block only
