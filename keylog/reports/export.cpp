@@ -13,6 +13,7 @@
 #include "formats/files.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
+#include "keylog/store/lists.h"
 #include "keylog/store/logfile.h"
 #include "keylog/store/station.h"
 #include "platform/clock.h"
@@ -170,6 +171,7 @@ void WriteExportFiles() {
 
 // keylog --export.
 int RunExport() {
+    if (FileExists("Points.lst")) LoadPoints();  // before the settings, as at a start; without it the built-in points
     LoadSettings();
     if (!Station.ownCall[0]) {
         fprintf(stderr, "keylog: no log to export: Vel_Brod.ini names no own call\n");
