@@ -5,21 +5,17 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include "console/report.h"
 #include "console/version.h"
-#include "formats/files.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "keylog/store/lists.h"
 #include "keylog/store/logfile.h"
 #include "keylog/store/station.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 
-KeylogExportState KeylogExport;
+ExportList KeylogExport;
 
 enum { ExportLineMax = 78 };
 
@@ -47,19 +43,12 @@ static int SerialOf(const char* exchange) {
 // QSO index as the replay has just read it back: its line's date and time, band, mode, call and exchanges.
 void MakeExportQso(int index, ExportQso* q) {
     (void)index;  // the frequency of QSO index is not known yet: 0 writes the band's edge
-    ExportQsoClear(q);
     char year[5] = "";
     if (strlen(LogStore.date) >= 11) memcpy(year, LogStore.date + 7, 4);
     year[4] = 0;
     char date[7];
     snprintf(date, sizeof date, "%.6s", LogStore.date);
-    if (!ExportSetDate(q, date, year)) {  // a line with no date of its own: today's
-        WallTime now;
-        ClockNow(&now);
-        q->year = now.year;
-        q->month = now.month;
-        q->day = now.day;
-    }
+    if (!ExportSetDate(q, date, year)) ExportDateToday(q);  // a line with no date of its own
     ExportSetTime(q, LogStore.time);
     char bandText[4];
     TrimmedText(BandText[LogStore.band >= 1 && LogStore.band <= BandCount ? LogStore.band : 1], bandText, 3);
@@ -70,21 +59,6 @@ void MakeExportQso(int index, ExportQso* q) {
     TrimmedText(LogStore.rcvd, q->rcvdExchange, ExportTextMax);
     q->sentSerial = SerialOf(q->sentExchange);
     q->rcvdSerial = SerialOf(q->rcvdExchange);
-}
-
-// Adds the record of the QSO just read back; false when no memory is left for it.
-static bool AddExportQso() {
-    KeylogExportState& e = KeylogExport;
-    if (e.count == e.capacity) {
-        int capacity = e.capacity ? e.capacity * 2 : 256;
-        ExportQso* grown = (ExportQso*)realloc(e.qsos, sizeof(ExportQso) * (size_t)capacity);
-        if (!grown) return false;
-        e.qsos = grown;
-        e.capacity = capacity;
-    }
-    MakeExportQso(e.count + 1, &e.qsos[e.count]);
-    e.count++;
-    return true;
 }
 
 /* ----------------------------------------------------------- reading back */
@@ -112,21 +86,19 @@ static int ReplayForExport(TextFile* log) {
         if (!IsQsoLine(line)) continue;
         int before = LogStore.replayed;
         ParseLogLine(line);
-        if (LogStore.replayed > before && !AddExportQso()) return ENOMEM;
+        if (LogStore.replayed == before) continue;
+        ExportQso* q = ExportListAdd(&KeylogExport);
+        if (!q) return ENOMEM;
+        MakeExportQso(KeylogExport.count, q);
     }
 }
 
 // Reads the log back for the exports, as a start reads it, changing no file.
 int ReadLogForExport(const char** name) {
     MakeLogBaseName(Station.ownCall);
-    *name = LogStore.logName;
     TextFile log;
-    if (!FileOpenRead(&log, LogStore.logName)) {
-        int error = FileError() ? FileError() : ENOENT;
-        if (error != ENOENT || FileExists(LogStore.logName)) return error;
-        if (!FileOpenRead(&log, LogStore.backupName)) return error;  // neither: the log is reported missing
-        *name = LogStore.backupName;
-    }
+    int error = ExportOpenLog(&log, LogStore.logName, LogStore.backupName, name);
+    if (error) return error;
     ResetCounters();
     QsoTableClear();
     if (QsoTable.limit <= 0) QsoTable.limit = QsoTableSlots;
@@ -134,7 +106,7 @@ int ReadLogForExport(const char** name) {
     LogStore.date[0] = 0;
     KeylogExport.count = 0;
     LogStore.readOnly = true;
-    int error = ReplayForExport(&log);
+    error = ReplayForExport(&log);
     LogStore.readOnly = false;
     FileClose(&log);
     return error;
@@ -142,17 +114,10 @@ int ReadLogForExport(const char** name) {
 
 /* --------------------------------------------------------------- writing */
 
-// The moment the files are made.
-static ExportStamp CreatedNow() {
-    WallTime now;
-    ClockNow(&now);
-    return {now.year, now.month, now.day, now.hour, now.minute, now.second};
-}
-
 // Writes both files of the records read back.
 static bool WriteExportLog(uint64_t score, bool print) {
     ExportLog log = {Station.contestName, Station.ownCall, "keylog", ProgramVersion, score,
-                     Station.modeCode == 1 || Station.modeCode == 3 ? ExportCw : ExportPhone, CreatedNow(),
+                     Station.modeCode == 1 || Station.modeCode == 3 ? ExportCw : ExportPhone, ExportNow(),
                      KeylogExport.qsos, KeylogExport.count};
     return ExportWriteFiles(log, Tour.baseName, print);
 }
@@ -179,13 +144,5 @@ int RunExport() {
     }
     const char* name;
     int error = ReadLogForExport(&name);
-    if (error) {
-        fprintf(stderr, "keylog: cannot read the log %s (%s)\n", name, FileErrorText(error));
-        return 2;
-    }
-    if (WriteExportLog(Score.grand.points, true)) return 0;
-    char report[UnwrittenLineMax + 1];
-    UnwrittenReport(report, sizeof report);
-    fprintf(stderr, "keylog: %s\n", report);
-    return 1;
+    return ExportCommandResult("keylog", error, name, !error && WriteExportLog(Score.grand.points, true));
 }

@@ -1,15 +1,10 @@
 // keylog's exports: its log, as the next start reads it back, in the committees' and logbooks' formats.
 #pragma once
 
-#include "formats/record.h"
+#include "formats/files.h"
 
 // The records of the log being exported, one per QSO read back, in logging order.
-struct KeylogExportState {
-    ExportQso* qsos;  // a growing block: qsos[0 .. count-1]
-    int count;
-    int capacity;
-};
-extern KeylogExportState KeylogExport;
+extern ExportList KeylogExport;
 
 // Turns QSO index (1-based, in logging order) of the log just read back into its export record.
 void MakeExportQso(int index, ExportQso* out);

@@ -5,14 +5,10 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include "console/report.h"
 #include "console/text.h"
 #include "console/version.h"
-#include "formats/files.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "qralog/core/record.h"
 #include "qralog/core/scoring.h"
@@ -22,7 +18,7 @@
 
 namespace qra {
 
-QraExportState QraExport;
+ExportList QraExport;
 
 // The name of the contest qralog logs, as its summaries give it.
 static const char QraContestName[] = "YAROSLAVL OPEN CHAMPIONSHIP";
@@ -51,17 +47,10 @@ static void EntryField(const char* entry, int at, int len, char* out) {
 // mode, call and exchanges.
 void MakeExportQso(int index, const char* year, ExportQso* q) {
     // The frequency of QSO index is not known yet: 0 writes the band's edge.
-    ExportQsoClear(q);
     const char* entry = QraLogTable.entries[index]->text;
     char text[EntryTextCapacity + 2];
     EntryField(entry, EntryDate, 6, text);
-    if (!ExportSetDate(q, text, year)) {  // a date no start can read: today's
-        WallTime now;
-        ClockNow(&now);
-        q->year = now.year;
-        q->month = now.month;
-        q->day = now.day;
-    }
+    if (!ExportSetDate(q, text, year)) ExportDateToday(q);  // a date no start can read
     EntryField(entry, EntryTime, 5, text);
     ExportSetTime(q, text);
     EntryField(entry, EntryBand, 3, text);
@@ -78,19 +67,12 @@ void MakeExportQso(int index, const char* year, ExportQso* q) {
 
 // Adds the record of the QSO just read back; false when it is not in memory or no memory is left.
 static bool AddExportQso(int index) {
-    QraExportState& e = QraExport;
     if (index < 1 || index > QraLogTable.count || !QraLogTable.entries[index]) return false;
-    if (e.count == e.capacity) {
-        int capacity = e.capacity ? e.capacity * 2 : 256;
-        ExportQso* grown = (ExportQso*)realloc(e.qsos, sizeof(ExportQso) * (size_t)capacity);
-        if (!grown) return false;
-        e.qsos = grown;
-        e.capacity = capacity;
-    }
+    ExportQso* q = ExportListAdd(&QraExport);
+    if (!q) return false;
     char year[5];
     snprintf(year, sizeof year, "%.4s", QraRecovery.lineDate + 7);
-    MakeExportQso(index, year, &e.qsos[e.count]);
-    e.count++;
+    MakeExportQso(index, year, q);
     return true;
 }
 
@@ -114,14 +96,9 @@ static int ReplayForExport(TextFile* log) {
 // Reads the log back for the exports, as a start reads it, changing no file.
 int ReadLogForExport(const char** name) {
     MakeQraFileNames(QraStation.ownCall);
-    *name = QraLogFile.logName;
     TextFile log;
-    if (!FileOpenRead(&log, QraLogFile.logName)) {
-        int error = FileError() ? FileError() : ENOENT;
-        if (error != ENOENT || FileExists(QraLogFile.logName)) return error;
-        if (!FileOpenRead(&log, QraLogFile.backupName)) return error;  // neither: the log is reported missing
-        *name = QraLogFile.backupName;
-    }
+    int error = ExportOpenLog(&log, QraLogFile.logName, QraLogFile.backupName, name);
+    if (error) return error;
     ResetQraCounters();
     ClearEntries();
     if (QraLogTable.limit <= 0) QraLogTable.limit = LogSlots;
@@ -132,7 +109,7 @@ int ReadLogForExport(const char** name) {
     snprintf(QraRecovery.lineDate, sizeof QraRecovery.lineDate, "%s.%s", date, year);
     QraExport.count = 0;
     QraRecovery.readOnly = true;
-    int error = ReplayForExport(&log);
+    error = ReplayForExport(&log);
     QraRecovery.readOnly = false;
     FileClose(&log);
     return error;
@@ -145,12 +122,9 @@ static uint64_t FinalScore() { return (uint64_t)QraGrandTotals.qsoPoints + QraGr
 
 // Writes both files of the records read back.
 static bool WriteExportLog(uint64_t score, bool print) {
-    WallTime now;
-    ClockNow(&now);
     ExportLog log = {QraContestName, QraStation.ownCall, "qralog", ProgramVersion, score,
-                     QraStation.mode == ModeCw ? ExportCw : ExportPhone,
-                     {now.year, now.month, now.day, now.hour, now.minute, now.second},
-                     QraExport.qsos, QraExport.count};
+                     QraStation.mode == ModeCw ? ExportCw : ExportPhone, ExportNow(), QraExport.qsos,
+                     QraExport.count};
     return ExportWriteFiles(log, QraStation.baseName, print);
 }
 
@@ -175,15 +149,7 @@ int RunExport() {
     }
     const char* name;
     int error = ReadLogForExport(&name);
-    if (error) {
-        fprintf(stderr, "qralog: cannot read the log %s (%s)\n", name, FileErrorText(error));
-        return 2;
-    }
-    if (WriteExportLog(FinalScore(), true)) return 0;
-    char report[UnwrittenLineMax + 1];
-    UnwrittenReport(report, sizeof report);
-    fprintf(stderr, "qralog: %s\n", report);
-    return 1;
+    return ExportCommandResult("qralog", error, name, !error && WriteExportLog(FinalScore(), true));
 }
 
 }  // namespace qra

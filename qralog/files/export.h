@@ -1,17 +1,12 @@
 // qralog's exports: its log, as the next start reads it back, in the committees' and logbooks' formats.
 #pragma once
 
-#include "formats/record.h"
+#include "formats/files.h"
 
 namespace qra {
 
 // The records of the log being exported, one per QSO read back, in logging order.
-struct QraExportState {
-    ExportQso* qsos;  // a growing block: qsos[0 .. count-1]
-    int count;
-    int capacity;
-};
-extern QraExportState QraExport;
+extern ExportList QraExport;
 
 // Turns QSO index (1-based, in logging order) of the log just read back into its export record; year
 // is the year of its log line as read.

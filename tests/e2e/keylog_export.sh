@@ -8,6 +8,7 @@
 
 NAME=keylog_export
 source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/export_lib.bash"
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
 # Sends keys one group at a time, each after the screen shows a text.
@@ -23,19 +24,6 @@ start_up() {
     step "SB" Enter
     wait_for "OWN CALL:"
     if [ -n "$1" ]; then tm send-keys -t main C-u "$1" Enter; else tm send-keys -t main Enter; fi
-}
-
-# The QSO lines of a Cabrillo file.
-qso_lines() { grep -c "^QSO: " "$1"; }
-
-# What must not change: inode, size, times, mode and contents of each file.
-snapshot() {
-    for f in QQ1ABC.all QQ1ABC.bak Vel_Brod.ini; do
-        [ -f "$WORK/$f" ] || { echo "FAIL: $f missing"; exit 1; }
-        stat -c "$f %i %s %Y %Z %a" "$WORK/$f"
-        md5sum <"$WORK/$f"
-    done
-    ls -a "$WORK" | grep -v -e '\.cbr$' -e '\.adi$'
 }
 
 start_up qq1abc
@@ -62,16 +50,7 @@ wait_for "Sum:   2     3"
 tm send-keys -t main qq4ghi Tab 3 Enter
 wait_for "QQ4GHI"
 sleep 0.3
-errors=$(mktemp)
-trap 'cleanup; rm -f "$errors"' EXIT
-before=$(snapshot)
-out=$(cd "$WORK" && "$PROG" --export 2>"$errors")
-code=$?
-after=$(snapshot)
-[ "$code" = 0 ] || { echo "FAIL: --export ended with $code: $(cat "$errors")"; exit 1; }
-[ ! -s "$errors" ] || { echo "FAIL: --export wrote to standard error: $(cat "$errors")"; exit 1; }
-[ "$out" = $'QQ1ABC.cbr: 3 QSOs\nQQ1ABC.adi: 3 QSOs' ] || { echo "FAIL: --export printed: $out"; exit 1; }
-[ "$before" = "$after" ] || { echo "FAIL: --export changed a file of the running contest:"; diff <(echo "$before") <(echo "$after"); exit 1; }
+expect_export_untouched 3 QQ1ABC.all QQ1ABC.bak Vel_Brod.ini
 [ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 3 ] || { echo "FAIL: --export missed a QSO"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
 grep -q "QQ4GHI" "$WORK/QQ1ABC.cbr" || { echo "FAIL: the QSO of the running program is not exported"; exit 1; }
 

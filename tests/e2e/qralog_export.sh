@@ -9,23 +9,11 @@
 NAME=qralog_export
 PROGRAM_NAME=qralog
 source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/export_lib.bash"
 cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
 # Sends keys after the screen shows a text.
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
-# The QSO lines of a Cabrillo file.
-qso_lines() { grep -c "^QSO: " "$1"; }
-
-# What must not change: inode, size, times, mode and contents of each file.
-snapshot() {
-    for f in QQ1ABC.all QQ1ABC.bak ZOR.ini; do
-        [ -f "$WORK/$f" ] || { echo "FAIL: $f missing"; exit 1; }
-        stat -c "$f %i %s %Y %Z %a" "$WORK/$f"
-        md5sum <"$WORK/$f"
-    done
-    ls -a "$WORK" | grep -v -e '\.cbr$' -e '\.adi$'
-}
 
 start_program 80 25
 tm set-option -g escape-time 0 >/dev/null
@@ -51,16 +39,7 @@ step "SENT  NR:" Enter
 step "QQ2XYZ" qq3abc Tab 12 Enter
 wait_for "QQ3ABC"
 sleep 0.3
-errors=$(mktemp)
-trap 'cleanup; rm -f "$errors"' EXIT
-before=$(snapshot)
-out=$(cd "$WORK" && "$PROG" --export 2>"$errors")
-code=$?
-after=$(snapshot)
-[ "$code" = 0 ] || { echo "FAIL: --export ended with $code: $(cat "$errors")"; exit 1; }
-[ ! -s "$errors" ] || { echo "FAIL: --export wrote to standard error: $(cat "$errors")"; exit 1; }
-[ "$out" = $'QQ1ABC.cbr: 2 QSOs\nQQ1ABC.adi: 2 QSOs' ] || { echo "FAIL: --export printed: $out"; exit 1; }
-[ "$before" = "$after" ] || { echo "FAIL: --export changed a file of the running contest:"; diff <(echo "$before") <(echo "$after"); exit 1; }
+expect_export_untouched 2 QQ1ABC.all QQ1ABC.bak ZOR.ini
 grep -q "QQ3ABC" "$WORK/QQ1ABC.adi" || { echo "FAIL: the QSO of the running program is not exported"; exit 1; }
 
 tm send-keys -t main qq4def Tab 7 Enter

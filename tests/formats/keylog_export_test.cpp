@@ -58,13 +58,6 @@ std::string LogFile(const LoggedQso* qsos, int n) {
 const int QsoCount = (int)(sizeof Qsos / sizeof Qsos[0]);
 const char Settings[] = "QQ1ABC\r\n111\r\n1006\r\n13\r\n1\r\n";
 
-// The lines of a file joined with CR LF.
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
 // Runs keylog --export in a folder with the files.
 HarnessResult RunExportIn(const std::vector<std::pair<std::string, std::string>>& files) {
     HarnessOptions o;
@@ -120,8 +113,8 @@ TEST(KeylogExport, BothFilesOfASmallLogAreByteExact) {
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.File("QQ1ABC.cbr"), Joined(GoldenCabrillo));
-    EXPECT_EQ(r.File("QQ1ABC.adi"), Joined(GoldenAdif));
+    EXPECT_EQ(r.File("QQ1ABC.cbr"), JoinedLines(GoldenCabrillo));
+    EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
     EXPECT_EQ(r.File("QQ1ABC.all"), log);  // read, never rewritten
     EXPECT_FALSE(r.Exists("QQ1ABC.bak"));
 }

@@ -60,13 +60,6 @@ std::string LogFile() {
 
 const char Settings[] = "QQ1ABC\r\n1\r\n006\r\n";
 
-// The lines of a file joined with CR LF.
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
 /* --------------------------------------------------------------- golden */
 
 const std::vector<std::string> GoldenCabrillo = {
@@ -116,8 +109,8 @@ TEST(QralogExport, BothFilesOfASmallLogAreByteExact) {
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.File("QQ1ABC.cbr"), Joined(GoldenCabrillo));
-    EXPECT_EQ(r.File("QQ1ABC.adi"), Joined(GoldenAdif));
+    EXPECT_EQ(r.File("QQ1ABC.cbr"), JoinedLines(GoldenCabrillo));
+    EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
     EXPECT_EQ(r.File("QQ1ABC.all"), LogFile());  // read, never rewritten
     EXPECT_EQ(r.File("ZOR.ini"), Settings);
     EXPECT_FALSE(r.Exists("QQ1ABC.bak"));

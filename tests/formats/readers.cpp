@@ -121,3 +121,9 @@ std::string SummaryFinalScore(const std::string& summary) {
     if (sscanf(summary.c_str() + equals + 1, "%llu", &score) != 1) return "";
     return std::to_string(score);
 }
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\r\n";
+    return out;
+}

@@ -33,3 +33,5 @@ CabrilloLog ReadCabrillo(const std::string& text, int exchangeFields);
 std::string CabrilloDateOf(const char* logDate);
 // The final score of an English summary: the number after the "=" of its FINAL SCORE line; "" for none.
 std::string SummaryFinalScore(const std::string& summary);
+// Lines joined into a file's text, each ended with CR LF.
+std::string JoinedLines(const std::vector<std::string>& lines);

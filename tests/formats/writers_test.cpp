@@ -59,13 +59,6 @@ std::string Tag(const std::vector<std::string>& lines, const std::string& tag) {
     return "?none";
 }
 
-// The lines joined as a file.
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
 TEST(FormatWriters, TheContestNameBecomesOneWordOfCapitalsDigitsAndDashes) {
     const struct {
         const char *name, *id;
@@ -125,7 +118,7 @@ TEST(FormatWriters, ARealFrequencyIsWrittenInPlaceOfTheBandEdge) {
         AdifFields header;
         std::vector<AdifFields> records;
         std::string error;
-        ASSERT_TRUE(ReadAdif(Joined(Adif(Log(qsos))), &header, &records, &error)) << error;
+        ASSERT_TRUE(ReadAdif(JoinedLines(Adif(Log(qsos))), &header, &records, &error)) << error;
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]["FREQ"], c.adif) << c.hz;
         EXPECT_EQ(records[0]["BAND"], ExportBandMetres(c.bandKhz)) << c.hz;
@@ -150,7 +143,7 @@ TEST(FormatWriters, BytesAboveAsciiAreQuestionMarksAndTheRecordStaysWellFormed) 
     AdifFields header;
     std::vector<AdifFields> records;
     std::string error;
-    ASSERT_TRUE(ReadAdif(Joined(Adif(log)), &header, &records, &error)) << error;
+    ASSERT_TRUE(ReadAdif(JoinedLines(Adif(log)), &header, &records, &error)) << error;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["CALL"], "QQ??1AB");
     EXPECT_EQ(records[0]["SRX_STRING"], "2?");
