@@ -42,7 +42,9 @@ static int SerialOf(const char* exchange) {
 
 // QSO index as the replay has just read it back: its line's date and time, band, mode, call and exchanges.
 void MakeExportQso(int index, ExportQso* q) {
-    (void)index;  // the frequency of QSO index is not known yet: 0 writes the band's edge
+    // Here the real frequency of QSO index (the index of its QsoTable entry) is to be looked up; until one
+    // is known it stays 0 and the writers give the band's lower edge.
+    (void)index;
     char year[5] = "";
     if (strlen(LogStore.date) >= 11) memcpy(year, LogStore.date + 7, 4);
     year[4] = 0;

@@ -46,7 +46,8 @@ static void EntryField(const char* entry, int at, int len, char* out) {
 // QSO index as the replay has just read it back: the entry's date with its line's year, time, band,
 // mode, call and exchanges.
 void MakeExportQso(int index, const char* year, ExportQso* q) {
-    // The frequency of QSO index is not known yet: 0 writes the band's edge.
+    // Here the real frequency of QSO index is to be looked up; until one is known it stays 0 and the
+    // writers give the band's lower edge.
     const char* entry = QraLogTable.entries[index]->text;
     char text[EntryTextCapacity + 2];
     EntryField(entry, EntryDate, 6, text);
