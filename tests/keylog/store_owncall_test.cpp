@@ -121,19 +121,24 @@ TEST(StoreOwnCall, NoFileOfARunHoldsAControlByteButItsLineEnds) {
     o.files = {{"Vel_Brod.ini", "QQ\x1b]2;PWNED\x07\r\n111\r\n\x1b" "1001\r\n13\r\n1\r\n"},
                PointsFile,
                {"Texts.lst", "F1:  CQ\x1b[31m TEST\x07\r\nF2:  #\r\nF3:  TU\x08\r\nF4:  $\r\nF5:  @\r\n"},
-               {"Stns.lst", "QQ0\x01XYZ\r\nQQ5\tKLM\r\n"}};
+               {"Stns.lst", "QQ0XYZ\x01\x1b[0m\r\nQQ5KLM\tclub\r\n"}};
     HarnessScript s;
     s.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // memory, name, operation, mode (CW), port
     s.Key(Enter);                                               // the settings' call was no call: refused
     s.Keys("QQ1ABC").Key(Enter).Key(Enter).Key(Enter).Key(Enter).Idle(100);
     s.Keys("QQ2XYZ").Key(Space).Keys("1005").Key(Enter).Idle(2000);
+    s.Keys("xyz").Key(Space).Keys("1006").Key(Enter).Idle(2000);
+    s.Keys("klm").Key(Space).Keys("1007").Key(Enter).Idle(2000);
     s.Ext(AltT).Keys("X").Key(Enter).Idle(100);
     s.Ext(AltQ).Key('Y').Key('Y');
     HarnessResult r = HarnessRun(s, [] { KeylogMain(); }, o);
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(r.Exists("QQ1ABC.all"));
-    EXPECT_NE(r.File("QQ1ABC.all").find("QQ2XYZ"), std::string::npos) << r.File("QQ1ABC.all");
+    std::string log = r.File("QQ1ABC.all");
+    EXPECT_NE(log.find(" QQ2XYZ "), std::string::npos) << log;
+    EXPECT_NE(log.find(" QQ0XYZ "), std::string::npos) << log;  // the list's call ends at its control byte
+    EXPECT_NE(log.find(" QQ5KLM "), std::string::npos) << log;
     EXPECT_NE(r.File("Texts.lst").find("F1:  CQ [31m TEST X\r\n"), std::string::npos) << r.File("Texts.lst");
     unlink((r.dir + "/Stns.lst").c_str());  // read only, never written
     int files = 0;
