@@ -11,6 +11,7 @@
 #include "keylog/core/state.h"
 #include "keylog/store/station.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/owncall.h"
 
 namespace {
 
@@ -39,16 +40,7 @@ HarnessScript WholeRun(const char* callKeys) {
 /* ---------------------------------------------------------- settings file */
 
 TEST(StoreOwnCall, TheSettingsFileGivesATrimmedUpperCaseCallOrNone) {
-    const struct { std::string line; const char* call; } cases[] = {
-        {"QQ1ABC", "QQ1ABC"},
-        {"  QQ1ABC   ", "QQ1ABC"},
-        {"qq1abc", "QQ1ABC"},
-        {"            ", ""},
-        {"QQ\x1b]2;PWNED\x07", ""},
-        {"QQ1\tABC", ""},
-        {"QQ1ABC\x7f", ""},
-    };
-    for (auto& c : cases) {
+    for (auto& c : OwnCallLines()) {
         HarnessOptions o;
         o.files = {{"Vel_Brod.ini", c.line + "\r\n121\r\n"}};
         HarnessResult r = HarnessRun(HarnessScript(), [] {
@@ -63,14 +55,7 @@ TEST(StoreOwnCall, TheSettingsFileGivesATrimmedUpperCaseCallOrNone) {
 /* -------------------------------------------------------------- the prompt */
 
 TEST(StoreOwnCall, ThePromptRefusesACallOfSpacesAndNamesTheFilesByTheTrimmedCall) {
-    // Line 1 of the settings, the keys at the own-call prompt (a Snap after the first refusal), the call.
-    const struct { std::string line; HarnessScript keys; const char* call; } cases[] = {
-        {"  qq1abc  ", HarnessScript().Key(Enter), "QQ1ABC"},
-        {"        ", HarnessScript().Key(Enter).Snap().Keys("   ").Key(Enter).Keys(" qq2x ").Key(Enter), "QQ2X"},
-        {"QQ\x1b]2;PWNED\x07", HarnessScript().Key(Enter).Snap().Keys("QQ3Y").Key(Enter), "QQ3Y"},
-        {"", HarnessScript().Keys("  ").Key(Enter).Snap().Keys("qq4z").Key(Enter), "QQ4Z"},
-    };
-    for (auto& c : cases) {
+    for (auto& c : OwnCallPrompts()) {
         SCOPED_TRACE(c.line);
         HarnessOptions o;
         o.files = {{"Vel_Brod.ini", c.line + "\r\n121\r\n"}};
@@ -82,18 +67,7 @@ TEST(StoreOwnCall, ThePromptRefusesACallOfSpacesAndNamesTheFilesByTheTrimmedCall
             StationSetup();
             fprintf(stderr, "[%s]", Station.ownCall);
         }, o);
-        ASSERT_EQ(r.end, EndReturned) << r.err;
-        EXPECT_EQ(r.err, std::string("[") + c.call + "]");
-        for (auto& snap : r.snaps) {  // a refused call leaves the prompt open and its field empty
-            EXPECT_EQ(snap.Text(34, 7, 9), "OWN CALL:");
-            EXPECT_EQ(snap.Text(34, 8, 9), std::string(9, ' '));
-            EXPECT_EQ(snap.cursorCol, 34);
-            EXPECT_EQ(snap.cursorRow, 8);
-        }
-        EXPECT_TRUE(r.Exists(std::string(c.call) + ".all"));
-        EXPECT_FALSE(r.Exists(".all"));
-        EXPECT_NE(r.File(std::string(c.call) + ".all").find("Station: " + std::string(c.call) + "\r\n"),
-                  std::string::npos);
+        ExpectOwnCallTaken(r, c.call);
     }
 }
 
