@@ -71,6 +71,20 @@ void NoteUnwritten(const char* name, int error) {
     Unwritten.errors[Unwritten.count++] = error;
 }
 
+// Takes a file off the list: it was written after all.
+void ForgetUnwritten(const char* name) {
+    int kept = 0;
+    for (int i = 0; i < Unwritten.count; i++) {
+        if (strcmp(Unwritten.names[i], name) == 0) continue;
+        if (kept != i) {
+            memcpy(Unwritten.names[kept], Unwritten.names[i], sizeof Unwritten.names[0]);
+            Unwritten.errors[kept] = Unwritten.errors[i];
+        }
+        kept++;
+    }
+    Unwritten.count = kept;
+}
+
 // The name of a file as the report gives it: with shortNames, a name that repeats the stem of an
 // earlier one ("QQ1ABC.sum" after "QQ1ABC.all") by its extension only.
 static const char* ReportedName(int i, bool shortNames) {

@@ -41,6 +41,8 @@ extern UnwrittenState Unwritten;
 
 // Remembers that name could not be written and why.
 void NoteUnwritten(const char* name, int error);
+// Takes name off the list again (a later write of it worked).
+void ForgetUnwritten(const char* name);
 // The one-line report ("not written: QQ1ABC.sum, QQ1ABC.rus (No space left on device)"); false, and
 // out empty, when every file was written.
 bool UnwrittenReport(char* out, int cap);
