@@ -42,7 +42,7 @@ static void FreqFileLoad() {
     FreqFile.loaded = true;
     FreqFile.count = 0;
     TextFile f;
-    if (!FreqFile.name[0] || !FileOpenRead(&f, FreqFile.name)) return;
+    if (!FreqFile.name[0] || !FileExists(FreqFile.name) || !FileOpenRead(&f, FreqFile.name)) return;
     char text[128];
     while (FileReadLine(&f, text, sizeof text - 1) >= 0) {
         char* space = strrchr(text, ' ');

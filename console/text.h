@@ -14,6 +14,12 @@ void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).
 void NextField(char* line, char field[NextFieldCapacity + 1]);
 
+// Drops the spaces before and after a text, in place.
+void TrimSpaces(char* text);
+// The own call line 1 of a settings file gives (out holds cap + 1 bytes): without the spaces around it,
+// a-z upper-cased, cut to cap characters; "" (no call) when the line holds a control byte (below 32, or 127).
+void OwnCallOfLine(const char* line, int cap, char* out);
+
 // The base of the log's file names: the own call without spaces around it, cut to cap characters, a-z
 // upper-cased and every character but A-Z, 0-9 and "-" made a "-", so "/" becomes "-" and no name can
 // leave the directory.

@@ -17,7 +17,14 @@ static void UseSideFile() {
     FreqFileUse(name);
 }
 
-// The key of a LogEntry: date (1-6), mode, band (10-12), time (14-18) and sent exchange (33-37).
+// The key of a QSO: its date text, mode, band, time and sent exchange.
+static void KeyOfFields(const char* date, int modeCode, const char* band, const char* time, const char* sent,
+                        char key[FreqKeyCapacity + 1]) {
+    const char* parts[] = {date, ModeText[modeCode >= 1 && modeCode <= 4 ? modeCode : 1], band, time, sent};
+    FreqKeyJoin(parts, 5, key);
+}
+
+// The key of a LogEntry: date (1-6), band (10-12), time (14-18) and sent exchange (33-37), with its mode.
 static void QsoKey(const char* entry, int modeCode, char key[FreqKeyCapacity + 1]) {
     char padded[56], date[7], band[4], time[6], sent[6];
     snprintf(padded, sizeof padded, "%-46.46s", entry);
@@ -25,8 +32,16 @@ static void QsoKey(const char* entry, int modeCode, char key[FreqKeyCapacity + 1
     snprintf(band, sizeof band, "%.3s", padded + 9);
     snprintf(time, sizeof time, "%.5s", padded + 13);
     snprintf(sent, sizeof sent, "%.5s", padded + 32);
-    const char* parts[] = {date, ModeText[modeCode >= 1 && modeCode <= 4 ? modeCode : 1], band, time, sent};
-    FreqKeyJoin(parts, 5, key);
+    KeyOfFields(date, modeCode, band, time, sent, key);
+}
+
+// The frequency of a QSO by its fields.
+uint64_t QsoFrequencyOf(const char* dateText, int modeCode, int band, const char* timeText, const char* sentText) {
+    char key[FreqKeyCapacity + 1], date[7];
+    snprintf(date, sizeof date, "%.6s", dateText);
+    KeyOfFields(date, modeCode, BandText[band >= 1 && band <= BandCount ? band : 1], timeText, sentText, key);
+    UseSideFile();
+    return FreqFileLookup(key);
 }
 
 // The frequency of QSO i, 0 when none.
