@@ -60,6 +60,15 @@ grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: fir
 [ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 0$')" = 1 ] || { echo "FAIL: the QSO without an answer must keep none"; cat "$WORK/QQ1ABC.frq"; exit 1; }
 cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
 
+# The exports of the quit give the real frequency where it is known, the band's edge where not.
+check_exports() {
+    grep -q "^QSO:  7012 PH .*QQ2XYZ" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the real frequency"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+    grep -q "^QSO:  7000 PH .*QQ3DEF" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the band edge"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+    grep -q "<CALL:6>QQ2XYZ.*<FREQ:6>7.0123 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the real frequency"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+    grep -q "<CALL:6>QQ3DEF.*<FREQ:5>7.000 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the band edge"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+}
+check_exports "the quit"
+
 # The next start without a radio: nothing of the radio shows, the log reads back, the side file stays.
 unset KEYLOG_RIG_MODEL KEYLOG_RIG_PORT
 stop_server
@@ -80,4 +89,10 @@ step "quit?" y
 step "band files?" n
 wait_for "EXITED 0"
 cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+
+# After the restart, and from the command line, the frequencies are read back the same.
+check_exports "the quit after the restart"
+rm "$WORK/QQ1ABC.cbr" "$WORK/QQ1ABC.adi"
+(cd "$WORK" && "$PROG" --export >/dev/null) || { echo "FAIL: keylog --export"; exit 1; }
+check_exports "keylog --export"
 echo "PASS"

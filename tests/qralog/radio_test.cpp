@@ -16,6 +16,7 @@
 #include "qralog/core/clock.h"
 #include "qralog/core/state.h"
 #include "qralog/files/editor.h"
+#include "qralog/files/export.h"
 #include "qralog/files/qsofreq.h"
 #include "qralog/files/recovery.h"
 #include "tests/qralog/support.h"
@@ -142,13 +143,18 @@ TEST(QralogRadio, EachQsoKeepsItsFrequencyThroughARestartAndTheRewrite) {
         memcpy(QraLogTable.entries[3]->text + 9, "1.8", 3);      // and of a band
         RewriteQraLog();
         for (int i = 1; i <= QraLogTable.count; i++) out += std::to_string(QsoFrequencyHz(i)) + " ";
+        // The exports read the rewritten log back and take the same frequencies.
+        const char* name;
+        ReadLogForExport(&name);
+        out += "|";
+        for (int i = 0; i < QraExport.count; i++) out += " " + std::to_string(QraExport.qsos[i].frequencyHz);
         TextFile f;
         FileCreate(&f, "freqs.txt");
         FileWriteLine(&f, out.c_str());
         FileClose(&f);
     }, again);
     ASSERT_EQ(second.end, EndReturned) << second.err;
-    EXPECT_EQ(second.File("freqs.txt"), "1835500 0 3571200 1835500 0 0 \r\n");
+    EXPECT_EQ(second.File("freqs.txt"), "1835500 0 3571200 1835500 0 0 | 1835500 0 0\r\n");
     EXPECT_NE(second.File("QQ1ABC.all").find("QQ2AAB"), std::string::npos);
     EXPECT_EQ(second.File("QQ1ABC.frq"), frq);
 }
