@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/program.h"
 #include "platform/screen.h"
 
 RadioTrackState RadioTrack;
@@ -34,6 +35,19 @@ uint64_t RadioTuneHz(int band) {
     if (band < 1 || band > RigBandCount) return 0;
     if (RadioTrack.lastHz[band]) return RadioTrack.lastHz[band];
     return RigBandLowHz(band) + RadioFirstOffsetHz;
+}
+
+// Tunes the radio to the band's last frequency, or 25 kHz above its lower edge.
+void RadioTuneToBand(int band) {
+    if (RigCurrent().link != RigOff) RigTune(RadioTuneHz(band));
+}
+
+// Keeps the QSO's frequency (0 when the radio was not on its band).
+void RadioKeepFrequency(bool (*keep)(const char* entry, uint64_t hz), const char* entry, int band) {
+    static bool noted;
+    if (RigCurrent().link == RigOff || keep(entry, RadioQsoHz(band)) || noted) return;
+    ProgramAfterExitNote("the frequency of a QSO could not be written to the .frq file");
+    noted = true;
 }
 
 // The radio's frequency when it answers within the QSO's band.

@@ -28,6 +28,11 @@ enum { RadioLineWidth = 14 };
 RadioMove RadioTrackLook(const RigReading& reading);
 // Where a band key tunes the radio: the band's last frequency in this run, else its lower edge + 25 kHz.
 uint64_t RadioTuneHz(int band);
+// A band key moved to band: the radio, when one is set up, is asked to go there.
+void RadioTuneToBand(int band);
+// Appends a QSO's frequency to the side file with keep (nothing without a radio); a file that cannot
+// be written is noted once for after the exit.
+void RadioKeepFrequency(bool (*keep)(const char* entry, uint64_t hz), const char* entry, int band);
 // The frequency a QSO logged now on band keeps: the radio's when it answers on that band, else 0.
 uint64_t RadioQsoHz(int band);
 // Shows the reading in the 14 cells from (col,row), light grey on blue, when they show something else

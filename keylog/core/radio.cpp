@@ -2,14 +2,11 @@
 // line and the totals; the radio's mode does not change keylog's, which is chosen at start.
 #include "keylog/core/radio.h"
 
-#include <stdio.h>
-
 #include "console/radio.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/store/qsofreq.h"
-#include "platform/program.h"
 #include "platform/rig.h"
 
 enum { RadioLineCol = 25, RadioLineRow = 11 };
@@ -31,17 +28,10 @@ bool FollowRadio() {
 }
 
 // Tunes the radio to the band's last frequency, or 25 kHz above its lower edge.
-void TuneRadioToBand(int band) {
-    if (RigCurrent().link == RigOff) return;
-    RigTune(RadioTuneHz(band));
-}
+void TuneRadioToBand(int band) { RadioTuneToBand(band); }
+
+// The QSO's entry with the mode it was logged in, as the side file keys it.
+static bool KeepEntryFrequency(const char* entry, uint64_t hz) { return KeepQsoFrequency(entry, Station.modeCode, hz); }
 
 // Appends the QSO's frequency (0 when the radio was not on its band) to the side file.
-void KeepRadioFrequency(const char* entry) {
-    if (RigCurrent().link == RigOff) return;
-    if (!KeepQsoFrequency(entry, Station.modeCode, RadioQsoHz(Station.band))) {
-        static bool noted;
-        if (!noted) ProgramAfterExitNote("the frequency of a QSO could not be written to the .frq file");
-        noted = true;
-    }
-}
+void KeepRadioFrequency(const char* entry) { RadioKeepFrequency(KeepEntryFrequency, entry, Station.band); }

@@ -3,7 +3,6 @@
 #include "qralog/core/radio.h"
 
 #include "console/radio.h"
-#include "platform/program.h"
 #include "platform/rig.h"
 #include "qralog/core/entry.h"
 #include "qralog/core/opscreen.h"
@@ -39,19 +38,11 @@ bool FollowRadio() {
 }
 
 // Tunes the radio to the band's last frequency, or 25 kHz above its lower edge.
-void TuneRadioToBand(int band) {
-    if (RigCurrent().link == RigOff) return;
-    RigTune(RadioTuneHz(band));
-}
+void TuneRadioToBand(int band) { RadioTuneToBand(band); }
 
 // Appends the QSO's frequency (0 when the radio was not on its band) to the side file.
 void KeepRadioFrequency(const char* entry) {
-    if (RigCurrent().link == RigOff) return;
-    if (!KeepQsoFrequency(entry, RadioQsoHz(QraStation.band == 1 ? 1 : 2))) {
-        static bool noted;
-        if (!noted) ProgramAfterExitNote("the frequency of a QSO could not be written to the .frq file");
-        noted = true;
-    }
+    RadioKeepFrequency(KeepQsoFrequency, entry, QraStation.band == 1 ? 1 : 2);
 }
 
 }  // namespace qra

@@ -12,15 +12,29 @@ cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
+# Starts keylog and goes through the screens before the own call: memory, name, OPERATING, SB.
+start_keylog() {
+    start_program 80 25
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+    step "Contest name" Enter
+    step "OPERATING" Enter
+    step "SB" Enter
+}
+
+# Quits without band files and checks the terminal is back.
+quit_keylog() {
+    tm send-keys -t main M-q
+    step "quit?" y
+    step "band files?" n
+    wait_for "EXITED 0"
+    expect_restored
+}
+
 rig_start
 rig F 14025000
 export KEYLOG_RIG_MODEL=2 KEYLOG_RIG_PORT="127.0.0.1:$RIG_PORT"
-start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Enter
+start_keylog
 step "OWN CALL:" C-u qq1abc Enter
 step "log is not found" Enter
 step "CATEGORY:" Enter
@@ -49,11 +63,7 @@ rig F 21025000
 wait_row 11 "21025.0 kHz"
 wait_row 21 "║     21  "
 refute "RIG: no answer" "after the radio came back"
-tm send-keys -t main M-q
-step "quit?" y
-step "band files?" n
-wait_for "EXITED 0"
-expect_restored
+quit_keylog
 
 grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
 [ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 7012300$')" = 1 ] || { echo "FAIL: the first QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
@@ -62,32 +72,22 @@ cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
-    grep -q "^QSO:  7012 PH .*QQ2XYZ" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the real frequency"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
-    grep -q "^QSO:  7000 PH .*QQ3DEF" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the band edge"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
-    grep -q "<CALL:6>QQ2XYZ.*<FREQ:6>7.0123 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the real frequency"; cat "$WORK/QQ1ABC.adi"; exit 1; }
-    grep -q "<CALL:6>QQ3DEF.*<FREQ:5>7.000 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the band edge"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+    expect_exported "$1" QQ2XYZ 7012 7.0123  # the real frequency
+    expect_exported "$1" QQ3DEF 7000 7.000    # the band's edge: the radio did not answer
 }
 check_exports "the quit"
 
 # The next start without a radio: nothing of the radio shows, the log reads back, the side file stays.
 unset KEYLOG_RIG_MODEL KEYLOG_RIG_PORT
 stop_server
-start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Enter
+start_keylog
 step "OWN CALL:" Enter
 step "CATEGORY:" Enter
 step "SENT  NR:" Enter
 wait_for "Sum:   2     3"
 refute "kHz" "without a radio setting"
 refute "RIG:" "without a radio setting"
-tm send-keys -t main M-q
-step "quit?" y
-step "band files?" n
-wait_for "EXITED 0"
+quit_keylog
 cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
 
 # After the restart, and from the command line, the frequencies are read back the same.

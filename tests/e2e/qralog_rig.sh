@@ -13,12 +13,25 @@ cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
+# Starts qralog up to its own-call prompt.
+start_qralog() {
+    start_program 80 25
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+}
+
+# Quits and checks the terminal is back.
+quit_qralog() {
+    tm send-keys -t main M-q
+    step "quit?" y
+    wait_for "EXITED 0"
+    expect_restored
+}
+
 rig_start
 rig F 3525000 M LSB 2400
 export QRALOG_RIG_MODEL=2 QRALOG_RIG_PORT="127.0.0.1:$RIG_PORT"
-start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
+start_qralog
 step "OWN CALL:" qq1abc Enter
 step "log is not found" Enter
 step "SENT  NR:" Enter
@@ -45,10 +58,7 @@ rig_start
 rig F 3571000 M USB 2400
 wait_row 10 " 3571.0 kHz"
 wait_row 21 "║  SB 3.5"
-tm send-keys -t main M-q
-step "quit?" y
-wait_for "EXITED 0"
-expect_restored
+quit_qralog
 
 grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
 [ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 1835500$')" = 1 ] || { echo "FAIL: the QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
@@ -57,27 +67,21 @@ cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
-    grep -q "^QSO:  1835 CW .*QQ2XYZ" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the real frequency"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
-    grep -q "^QSO:  1800 CW .*QQ3DEF" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: Cabrillo without the band edge"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
-    grep -q "<CALL:6>QQ2XYZ.*<FREQ:6>1.8355 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the real frequency"; cat "$WORK/QQ1ABC.adi"; exit 1; }
-    grep -q "<CALL:6>QQ3DEF.*<FREQ:5>1.800 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: ADIF without the band edge"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+    expect_exported "$1" QQ2XYZ 1835 1.8355  # the real frequency
+    expect_exported "$1" QQ3DEF 1800 1.800    # the band's edge: the radio did not answer
 }
 check_exports "the quit"
 
 # The next start without a radio reads the log back; nothing of the radio shows.
 unset QRALOG_RIG_MODEL QRALOG_RIG_PORT
 stop_server
-start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
+start_qralog
 step "OWN CALL:" Enter
 step "SENT  NR:" Enter
 wait_for "QQ3DEF"
 refute "kHz" "without a radio setting"
 refute "RIG:" "without a radio setting"
-tm send-keys -t main M-q
-step "quit?" y
-wait_for "EXITED 0"
+quit_qralog
 cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
 
 # After the restart, and from the command line, the frequencies are read back the same.

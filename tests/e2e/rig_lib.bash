@@ -58,4 +58,11 @@ refute_hamlib_output() {
     for text in netrigctl rig_open rig_get "Connection refused" "rigctl"; do refute "$text" "Hamlib wrote to the terminal"; done
 }
 
+# Fails unless both exports of QQ1ABC hold the QSO with a call at a frequency: kHz in the Cabrillo
+# line, MHz in the ADIF record. Usage: expect_exported WHEN CALL KHZ MHZ
+expect_exported() {
+    grep -q "^QSO: *$3 .*$2" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: no Cabrillo line of $2 at $3 kHz"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+    grep -q "<CALL:${#2}>$2 .*<FREQ:${#4}>$4 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: no ADIF record of $2 at $4 MHz"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+}
+
 trap 'rig_stop; cleanup' EXIT

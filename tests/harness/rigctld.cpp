@@ -135,6 +135,22 @@ std::string RigctldCommand(int port, const std::string& command) {
     return answer;
 }
 
+// The number after the last space of each line.
+std::vector<unsigned long long> FrqFrequencies(const std::string& frq) {
+    std::vector<unsigned long long> out;
+    size_t at = 0;
+    while (at < frq.size()) {
+        size_t end = frq.find('\n', at);
+        if (end == std::string::npos) end = frq.size();
+        std::string line = frq.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t space = line.rfind(' ');
+        if (space != std::string::npos) out.push_back(strtoull(line.c_str() + space + 1, nullptr, 10));
+        at = end + 1;
+    }
+    return out;
+}
+
 /* ----------------------------------------------------------- slow radio */
 
 // Copies bytes from one socket to the other, each piece counted and held for delayMs first.

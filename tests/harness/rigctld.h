@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A rigctld the test started.
 struct Rigctld {
@@ -23,6 +24,9 @@ void RigctldStop(Rigctld* daemon);
 // Sends one command of rigctld's protocol ("F 14025000", "M USB 2400", "f") and returns its answer
 // ("" when it could not be reached).
 std::string RigctldCommand(int port, const std::string& command);
+
+// The frequencies of a side file of QSO frequencies (".frq"), one a line, in file order.
+std::vector<unsigned long long> FrqFrequencies(const std::string& frq);
 
 // The slow stand-in: listens on its own port, forwards every request to the target after delayMs,
 // and the answers straight back.

@@ -19,9 +19,15 @@
 #include "qralog/files/export.h"
 #include "qralog/files/qsofreq.h"
 #include "qralog/files/recovery.h"
+#include "tests/harness/rigctld.h"
 #include "tests/qralog/support.h"
 
 using namespace qra;
+
+// From files_recovery_test.cpp: the station QQ1ABC in CW on band 1, before a start reads its log back.
+namespace filestest {
+void Station();
+}  // namespace filestest
 
 namespace {
 
@@ -117,11 +123,7 @@ TEST(QralogRadio, EachQsoKeepsItsFrequencyThroughARestartAndTheRewrite) {
     });
     ASSERT_EQ(first.end, EndOutOfKeys) << first.err;
     std::string frq = first.File("QQ1ABC.frq");
-    auto lines = HarnessLines(frq);
-    ASSERT_EQ(lines.size(), 3u) << frq;
-    EXPECT_NE(lines[0].find(" 1835500"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " 0") << lines[1];
-    EXPECT_NE(lines[2].find(" 3571200"), std::string::npos) << lines[2];
+    EXPECT_EQ(FrqFrequencies(frq), (std::vector<unsigned long long>{1835500, 0, 3571200})) << frq;
     std::string log = first.File("QQ1ABC.all");
     EXPECT_EQ(log.find("1835"), std::string::npos);
 
@@ -129,13 +131,7 @@ TEST(QralogRadio, EachQsoKeepsItsFrequencyThroughARestartAndTheRewrite) {
     again.dir = first.dir;
     auto second = HarnessRun(HarnessScript(), [] {
         unsetenv("QRALOG_RIG_MODEL");
-        ScreenInit();
-        snprintf(QraStation.ownCall, sizeof QraStation.ownCall, "QQ1ABC");
-        QraStation.band = 1;
-        QraStation.mode = ModeCw;
-        snprintf(QraStation.sentText, sizeof QraStation.sentText, "004");
-        snprintf(QraRecovery.savedSent, sizeof QraRecovery.savedSent, "004");
-        ReadQraDate();
+        filestest::Station();
         RecoverQraLog();
         std::string out;
         for (int i = 1; i <= QraLogTable.count; i++) out += std::to_string(QsoFrequencyHz(i)) + " ";
@@ -148,13 +144,11 @@ TEST(QralogRadio, EachQsoKeepsItsFrequencyThroughARestartAndTheRewrite) {
         ReadLogForExport(&name);
         out += "|";
         for (int i = 0; i < QraExport.count; i++) out += " " + std::to_string(QraExport.qsos[i].frequencyHz);
-        TextFile f;
-        FileCreate(&f, "freqs.txt");
-        FileWriteLine(&f, out.c_str());
-        FileClose(&f);
+        fprintf(stderr, "frequencies %s\n", out.c_str());
     }, again);
     ASSERT_EQ(second.end, EndReturned) << second.err;
-    EXPECT_EQ(second.File("freqs.txt"), "1835500 0 3571200 1835500 0 0 | 1835500 0 0\r\n");
+    EXPECT_NE(second.err.find("frequencies 1835500 0 3571200 1835500 0 0 | 1835500 0 0\n"), std::string::npos)
+        << second.err;
     EXPECT_NE(second.File("QQ1ABC.all").find("QQ2AAB"), std::string::npos);
     EXPECT_EQ(second.File("QQ1ABC.frq"), frq);
 }
