@@ -202,6 +202,19 @@ static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, nullptr
 // Makes Hamlib the driver.
 void RigHamlibInstall() { RigUseDriver(&RigHamlibDriver); }
 
+// Hamlib 4.5 keeps a few hundred bytes of its own at every open of a network radio after the first;
+// in a sanitizer build that is Hamlib's leak, not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIG_HAMLIB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIG_HAMLIB_ASAN 1
+#endif
+#endif
+#if RIG_HAMLIB_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
+#endif
+
 // This build reads radios.
 bool RigHamlibBuilt() { return true; }
 
