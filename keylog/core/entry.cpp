@@ -474,6 +474,7 @@ void DispatchKey() {
         // The clock is refreshed before every key too, so keys typed ahead still stamp their QSO
         // with the time it is logged at.
         RefreshClock();
+        if (FollowRadio()) return;  // before every key too: a QSO typed ahead is logged on the radio's band
         while (!KeyPressed()) {
             KeyWait(RigIdleWaitMs(ClockIdleWaitMs(40)));
             RefreshClock();

@@ -116,11 +116,20 @@ TEST(RigSettings, ReadFromTheEnvironment) {
     unsetenv("RIGSET_RIG_SPEED");
 }
 
-TEST(RigSettings, NoModelMeansNoRadioAndNoLongerWaits) {
+TEST(RigSettings, NoModelMeansNoRadioAndABadOneNoAnswer) {
     unsetenv("RIGNONE_RIG_MODEL");
     EXPECT_FALSE(RigStart("RIGNONE"));
     EXPECT_EQ(RigCurrent().link, RigOff);
     EXPECT_EQ(RigIdleWaitMs(1000), 1000);  // without a radio the key wait is what it was
+    RigTune(7025000);                      // and a band key asks nothing
+    EXPECT_EQ(RigCurrent().link, RigOff);
+    // A model that is no number: the radio is set up but never answers (the reason comes after the exit).
+    setenv("RIGBAD_RIG_MODEL", "ic7300", 1);
+    EXPECT_TRUE(RigStart("RIGBAD"));
+    EXPECT_EQ(RigCurrent().link, RigNoAnswer);
+    RigStop();
+    EXPECT_EQ(RigCurrent().link, RigOff);
+    unsetenv("RIGBAD_RIG_MODEL");
 }
 
 TEST(RigHamlib, DummyRadioAnswersAndIsTuned) {
