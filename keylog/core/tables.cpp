@@ -187,15 +187,21 @@ void MakeLogLine(const QsoFields& q, char out[65]) {
 /* ------------------------------------------------------------ the QSO log */
 
 // Adds a block for a QSO; false when the limit is reached or memory runs out.
-bool QsoTableAdd(const char* entryText, int mode) {
+bool QsoTableAdd(const char* entryText, int mode, const char* year) {
     if (QsoTable.count >= QsoTable.limit || QsoTable.count >= QsoTableSlots) return false;
     QsoBlock* b = (QsoBlock*)malloc(sizeof(QsoBlock));
     if (!b) return false;
     CutText(b->text, (int)sizeof b->text - 1, entryText);
+    bool digits = strlen(year) >= 4;
+    for (int i = 0; i < 4 && digits; i++) digits = year[i] >= '0' && year[i] <= '9';
+    CutText(b->year, digits ? 4 : 0, year);
     b->mode = (uint8_t)mode;
     QsoTable.entries[++QsoTable.count] = b;
     return true;
 }
+
+// The year of a kept QSO: its own, or the current one for a QSO whose year is not known.
+const char* QsoYearText(const QsoBlock* b) { return b->year[0] ? b->year : Texts.yearText; }
 
 // Frees the last block.
 void QsoTableDropLast() {

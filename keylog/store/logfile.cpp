@@ -223,7 +223,7 @@ void ReplayQso() {
     memcpy(line, date, 11);             // the date as it stood, point included
     memcpy(line + 26, LogStore.time, 5);  // the time as it stood
     memcpy(entry + 13, LogStore.time, 5);
-    if (!QsoTableAdd(entry, LogStore.mode)) QsoTable.missing++;
+    if (!QsoTableAdd(entry, LogStore.mode, date + 7)) QsoTable.missing++;
     LogStore.replayed++;
     LogWrite(line);
 }
@@ -304,7 +304,8 @@ void RecoverLog() {
 
 /* ------------------------------------------------------------------ rewrite */
 
-// Scores QSO index of the table again on band and writes its line, with the QSO's own mode, to the new log.
+// Scores QSO index of the table again on band and writes its line, with the QSO's own mode and year, to the
+// new log.
 void ReplayEntry(int index, int band) {
     QsoBlock* b = QsoTable.entries[index];
     char e[55], call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
@@ -319,7 +320,7 @@ void ReplayEntry(int index, int band) {
     char hour[3], minute[3], line[65];
     CutText(hour, 2, e + 13);
     CutText(minute, 2, e + 16);
-    QsoFields q = {date, Texts.yearText, band, bandChange, BlockMode(b), hour, minute, call,
+    QsoFields q = {date, QsoYearText(b), band, bandChange, BlockMode(b), hour, minute, call,
                    Texts.sentText, rcvd, points};
     MakeLogLine(q, line);
     memcpy(line + 26, e + 13, 5);  // the time as the entry holds it

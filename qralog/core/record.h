@@ -5,6 +5,8 @@
 
 namespace qra {
 
+struct QraLogEntry;
+
 // Band names by band 1-2 ("1.8", "3.5"); index 0 is "".
 extern const char* const BandName[3];
 // Mode names by mode 1-2 ("CW", "SB"); index 0 is "".
@@ -39,9 +41,12 @@ void MakeEntryText(const QsoFields& q, char out[56]);
 // Builds the 66-character log line (without its line end).
 void MakeLogLine(const QsoFields& q, char out[67]);
 
-// Adds a QraLogEntry to the in-memory log while it has room (the limit, a free 56-byte block);
-// otherwise counts the QSO as missing from memory and returns false.
-bool StoreEntry(const char* text);
+// Adds a QraLogEntry to the in-memory log while it has room (the limit, a free 56-byte block), with
+// the QSO's year (four digits, or anything else for a QSO of an unknown year); otherwise counts the
+// QSO as missing from memory and returns false.
+bool StoreEntry(const char* text, const char* year = "");
+// The year of a QSO in memory: its own, or the current year text when it has none.
+const char* EntryYearText(const QraLogEntry* entry);
 // Frees the block of every QSO in memory (count and missing to 0).
 void ClearEntries();
 

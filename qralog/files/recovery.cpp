@@ -137,7 +137,7 @@ void ReplayQraQso(const QraOldQso& q) {
     memcpy(line, QraRecovery.lineDate, LineDateCapacity);  // the date column as it stood
     snprintf(QraTexts.dateText, sizeof QraTexts.dateText, "%s", date);
     MakeEntryText(f, entry);
-    StoreEntry(entry);
+    StoreEntry(entry, year);
     snprintf(QraRecovery.lastSent, sizeof QraRecovery.lastSent, "%s", q.sent);
     QraRecovery.replayed++;
     NewLogLine(line);
