@@ -26,14 +26,23 @@ static const struct {
     {"7", 3},  {"40", 3}, {"70", 3}, {"14", 4}, {"20", 4}, {"21", 5}, {"15", 5}, {"28", 6}, {"10", 6},
 };
 
-// The band a text stands for (its first three characters are what count).
-int BandOfText(const char* text) {
+// The band a text stands for, or 0 when it begins with none of the aliases.
+static int KnownBandOfText(const char* text) {
     char head[4] = {};
     strncpy(head, text, 3);
     for (auto& a : BandAliases)
         if (strncmp(head, a.alias, strlen(a.alias)) == 0) return a.band;
-    return 1;
+    return 0;
 }
+
+// The band a text stands for (its first three characters are what count).
+int BandOfText(const char* text) {
+    int band = KnownBandOfText(text);
+    return band ? band : 1;
+}
+
+// True when a text begins with a band alias: a band, not the fallback of band 1.
+bool IsBandText(const char* text) { return KnownBandOfText(text) != 0; }
 
 /* ------------------------------------------------------------------ texts */
 

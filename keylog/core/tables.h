@@ -16,6 +16,8 @@ extern const char* const ModeText[5];
 
 // The band a text stands for, by the aliases; 1 when none matches.
 int BandOfText(const char* text);
+// True when a text begins with a band alias (a band, not the fallback of band 1).
+bool IsBandText(const char* text);
 
 /* ------------------------------------------------------------------ texts */
 

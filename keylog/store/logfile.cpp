@@ -245,11 +245,30 @@ static void RecoveryMessage(const char* text) {
     ProgramIoStop(code, LogStore.logName);  // the reason after the screen; the contest did not start
 }
 
-// Replays every QSO line of the old log into the new one.
+// True when the fields of a line stand where a QSO line's do, as ParseLogLine takes them: a known band
+// text after the date, and after the mode (and a band-change number) a time. A comment or a note that
+// happens to hold a ":" is no QSO.
+bool HasQsoShape(const char* text) {
+    char buf[OldLineMax + 1];
+    CutText(buf, OldLineMax, text + strspn(text, " "));
+    char* line = buf;
+    SkipField(line);
+    if (!IsBandText(line)) return false;
+    SkipField(line);
+    if (line[0] >= '0' && line[0] <= '9') SkipField(line);
+    SkipField(line);
+    return StartsWithTime(line);
+}
+
+// Replays every QSO line of the old log into the new one; a tab or another control byte separates
+// fields as a space does.
 static void ReplayOldLog(TextFile* old) {
     char line[OldLineMax + 1];
-    while (StoreReadLine(old, line, OldLineMax) >= 0)
-        if (IsQsoLine(line)) ParseLogLine(line);
+    int n;
+    while ((n = StoreReadLine(old, line, OldLineMax)) >= 0) {
+        BlankControlBytes(line, n);
+        if (IsQsoLine(line) && HasQsoShape(line)) ParseLogLine(line);
+    }
     StoreCloseRead(old);
 }
 

@@ -22,6 +22,12 @@ int BandFromText(const char* text) {
     return text[0] == '1' && (text[1] == ',' || text[1] == '.') ? 1 : 2;
 }
 
+// True when a text begins with a band as a word.
+bool IsBandWord(const char* text) {
+    bool band = (text[0] == '1' && text[2] == '8') || (text[0] == '3' && text[2] == '5');
+    return band && (text[1] == '.' || text[1] == ',') && (text[3] == 0 || text[3] == ' ');
+}
+
 // The report of a mode in the log line.
 const char* ReportOf(int mode) { return mode == ModeCw ? "599 " : "59  "; }
 

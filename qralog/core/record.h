@@ -14,6 +14,9 @@ extern const char* const ModeName[3];
 
 // The band of a text: "1," or "1." at its start is band 1, everything else band 2.
 int BandFromText(const char* text);
+// True when a text begins with a band as a word: "1.8" or "3.5" (or "1,8", "3,5"), then a space or
+// the end.
+bool IsBandWord(const char* text);
 // The report of a mode in the log line: "599 " in CW, "59  " in SB.
 const char* ReportOf(int mode);
 // Copies text padded with spaces (and cut) to exactly width characters, NUL-terminated.

@@ -49,6 +49,18 @@ bool IsOldQsoLine(const char* line) {
     return strlen(line) >= ShortestQsoLine && strchr(line, ':') && !IsScoreLine(line);
 }
 
+// True when the fields of a line stand where a QSO line's do, as ReplayLine takes them: a band after
+// the date and a time after the mode. A comment or a note that happens to hold a ":" is no QSO.
+bool HasOldQsoShape(const char* text) {
+    char line[OldLineCut + 1];
+    snprintf(line, sizeof line, "%s", text + strspn(text, " "));
+    SkipField(line);
+    if (!IsBandWord(line)) return false;
+    SkipField(line);
+    SkipField(line);
+    return StartsWithTime(line);
+}
+
 // The word at the front of line, cut at its first space and at cap characters.
 static void FrontWord(const char* line, int cap, char* out) {
     int n = 0;
@@ -170,9 +182,8 @@ static void ReplayOldLog(TextFile* old) {
             if (FileError() != 0) NewLogFailed(old->name);
             break;
         }
-        for (int i = 0; i < n; i++)
-            if (line[i] == 0) line[i] = ' ';
-        if (IsOldQsoLine(line)) ReplayLine(line);
+        BlankControlBytes(line, n);  // a tab or another control byte separates fields as a space does
+        if (IsOldQsoLine(line) && HasOldQsoShape(line)) ReplayLine(line);
     }
     if (!FileClose(old)) NewLogFailed(old->name);
 }

@@ -358,6 +358,7 @@ void KillBody() {
         EditLog();  // the script blanks the last QSO and closes the editor
     } else if (Phase == KillInAppend) {
         QraStation.sentNumber = 12;
+        snprintf(QraTexts.hourText, sizeof QraTexts.hourText, "13");  // as the operating screen sets it
         LogAt({70, 1, ModeCw, "QQ6FFF", "3"});
     } else if (Phase == KillInQuit) {
         QuitSequence();
@@ -481,10 +482,10 @@ TEST(FilesRecovery, OldLinesAreReadByTheirFields) {
     } cases[] = {
         {QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "005", '6'),
          "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6"},
-        // Band texts: "1," and "1." are band 1, anything else band 2; a mode not starting with C is SB.
+        // Band texts: "1," and "1." are band 1, "3," and "3." band 2; a mode not starting with C is SB.
         {"MAR.05.2026  1,8  CW  12:00  QQ2AAA       599 001 599 005            6\r\n",
          "MAR.05CW 1.8 12:00 QQ2AAA       001  005       6"},
-        {"MAR.05.2026  160  XX  12:00  QQ2AAA       599 001 599 005            6\r\n",
+        {"MAR.05.2026  3,5  XX  12:00  QQ2AAA       599 001 599 005            6\r\n",
          "MAR.05SB 3.5 12:00 QQ2AAA       001  005       3"},
         // One or two characters received get zeros in front; none or "?" gives "?".
         {QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "5", '6'), "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6"},
