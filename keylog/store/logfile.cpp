@@ -354,7 +354,9 @@ bool RewriteLog(int* hour, int* minute) {
     if (QsoTable.missing > 0) return false;
     BandChange.counter = -1;
     BandChange.lastBand = 7;
-    OpenWindow(3, 15, 55, 20, (Screen.attr >> 4) & 7, 7);
+    // Blue, the background of the last-QSOs window, whatever the caller left: the window also covers
+    // columns 3-4, which no later redraw of the last QSOs reaches.
+    OpenWindow(3, 15, 55, 20, 1, 7);
     char text[64];
     snprintf(text, sizeof text, "Rewriting %s log...", Station.ownCall);
     WriteAt(17, 3, 7, text);
