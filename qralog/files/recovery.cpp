@@ -163,14 +163,16 @@ static void RecoveryMessage(const char* text) {
     ScreenWriteText(text);
 }
 
-// The old log could not become the backup: the message, the pause, then a stop with the reason; no file
-// was changed.
+// The old log could not become the backup: the message, the pause, then a stop with the reason, naming
+// the file that refused (the backup when a directory stands in its place); no file was changed.
 [[noreturn]] static void OldLogDenied() {
     int code = FileError() ? FileError() : EACCES;
+    bool backupRefused = code == EISDIR || code == ENOTEMPTY || code == EEXIST;
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramIoStop(code, QraLogFile.logName);  // the reason after the screen; the contest did not start
+    // The reason after the screen; the contest did not start.
+    ProgramIoStop(code, backupRefused ? QraLogFile.backupName : QraLogFile.logName);
 }
 
 // Replays every QSO line of the old log into the new one.

@@ -285,6 +285,8 @@ TEST(FilesRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     ASSERT_EQ(r.end, EndExited);
     EXPECT_EQ(r.exitCode, 2);  // the contest did not start: no orderly end
     EXPECT_NE(r.err.find("Runtime error "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("QQ1ABC.bak: "), std::string::npos) << r.err;  // the file that refused is named
+    EXPECT_EQ(r.err.find("QQ1ABC.all"), std::string::npos) << r.err;
     EXPECT_GE(r.endUs, 3000000u);  // the message stands for 3000 ms
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
     EXPECT_EQ(r.keysLeft, 1u);  // no key was read
