@@ -16,6 +16,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/editor.h"
 #include "qralog/files/input.h"
+#include "qralog/files/quit.h"
 #include "qralog/files/recovery.h"
 #include "tests/qralog/support.h"
 
@@ -543,6 +544,55 @@ TEST(FilesEditor, EscAndAltXLeaveAnUnreadableLineAsItWas) {
         ASSERT_EQ(lines.size(), 12u) << c.name;
         EXPECT_EQ(lines[11].substr(22, 27), "12:02  QQ2AAC       599 003") << c.name;
         EXPECT_EQ(Field(RecoveredState(r), "grand"), 3) << c.name;
+    }
+}
+
+/* ---------------------------------------------------------------- years */
+
+TEST(FilesEditor, EachQsoKeepsItsYearThroughTheEditorAndTheRewrite) {
+    // A contest over New Year, edited just after midnight and again a year later: every QSO line keeps
+    // its own date and year, in the rewritten log, after the next start, and the summary is dated by the
+    // contest's last QSO.
+    std::string log = QralogLine("1.8", "CW", "23:58", "QQ2AAA", "001", "005", '6') +
+                      QralogLine("1.8", "CW", "23:59", "QQ2AAB", "002", "005", '6');
+    for (size_t at = log.find("DEC.23.2026"); at != std::string::npos; at = log.find("DEC.23.2026"))
+        log.replace(at, 11, "DEC.31.2026");
+    std::string newYear = QralogLine("1.8", "CW", "00:01", "QQ2AAC", "003", "005", '6');
+    newYear.replace(0, 11, "JAN.01.2027");
+    log += newYear;
+    const struct {
+        const char* what;
+        WallTime clock;
+    } cases[] = {{"just after midnight", {2027, 1, 1, 0, 5, 0}}, {"a year later", {2028, 6, 1, 12, 0, 0}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        o.start = c.clock;
+        o.files = {{"QQ1ABC.all", log}};
+        HarnessScript s;
+        AddKeys(s, {FilesKeyHome, FilesKeyDel, FilesKeyDel, 'S', 'B', 13});  // the last QSO was in SB
+        HarnessResult r = HarnessRun(s, [] {
+            Station();
+            RecoverQraLog();
+            DrawOperatingScreen();
+            EditLog();
+            WriteSummaries();
+        }, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(lines[9].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[10].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[11].substr(0, 11), "JAN.01.2027");
+        EXPECT_EQ(lines[11].substr(18, 2), "SB");  // the edit was rewritten
+        EXPECT_EQ(HarnessLines(r.File("QQ1ABC.sum"))[2], "   Date    : JAN.01.2027");
+        // The next start reads the same dates back and writes them again.
+        HarnessOptions again;
+        again.start = c.clock;
+        again.dir = r.dir;
+        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
+        ASSERT_EQ(n.end, EndReturned) << n.err;
+        EXPECT_EQ(n.File("QQ1ABC.all"), r.File("QQ1ABC.all"));
     }
 }
 
