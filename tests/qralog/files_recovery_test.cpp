@@ -508,6 +508,50 @@ TEST(FilesRecovery, OldLinesAreReadByTheirFields) {
     }
 }
 
+TEST(FilesRecovery, TabsSeparateFieldsAndOnlyLinesShapedLikeAQsoAreRead) {
+    // A hand-edited old log: a tab or another control byte between fields separates them as a space
+    // does; a line is read back only when a band stands where the band stands and a time where the time
+    // stands, so a long comment holding a ":" is no QSO. Each line alone, and the entry it gives or "".
+    std::string line = QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "005", '6');
+    auto with = [&line](const char* from, const char* to) {
+        std::string l = line;
+        l.replace(l.find(from), strlen(from), to);
+        return l;
+    };
+    const char* qso = "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6";
+    std::string nul = with("12:00  ", "12:00\x01 ");
+    nul[nul.find('\x01')] = 0;
+    const struct {
+        const char* what;
+        std::string line;
+        const char* entry;
+    } cases[] = {
+        {"a tab between time and call", with("12:00  ", "12:00\t\t"), qso},
+        {"tabs between all fields", with("  1.8  CW  12:00  ", "\t1.8\tCW\t12:00\t"), qso},
+        {"a 127, an escape and other control bytes as separators",
+         with("  1.8  CW  12:00  ", "\x7f" "1.8 \x1b" "CW\x01 12:00 \x02"), qso},
+        {"a NUL as a separator", nul, qso},
+        {"a comment holding times",
+         "Operated from home 12:00 to 14:00 UTC on 1.8 and 3.5, all QSOs checked twice by hand\r\n", ""},
+        {"a note in front of its colon",
+         "Operators: QQ1ABC and QQ1DEF, a dipole at 15 m, log typed in by hand later\r\n", ""},
+        {"a band that is no band", with("1.8", "160"), ""},
+        {"a time that is no time", with("12:00", "12:0x"), ""},
+        {"a time pushed out of its place", with("CW  12:00", "CW  x 12:00"), ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        o.files = {{"QQ1ABC.all", c.line}};
+        HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(Field(r.err, "grand"), c.entry[0] ? 1 : 0) << r.err;
+        if (c.entry[0]) {
+            EXPECT_NE(r.err.find(std::string("entry ") + c.entry + "\n"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(FilesRecovery, TheReplayRestoresTheToursOfTheCurrentQuarter) {
     // The same station on the same band: a duplicate within a quarter hour, new again in the next one,
     // on another band within the quarter, and in another mode within the quarter a duplicate.
