@@ -582,6 +582,73 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
     }
 }
 
+TEST(LogEditor, AHeldRowSaysWhyBesideItUntilItIsTakenOrGivenUp) {
+    // The row must read back as the QSO it shows: a band that is no band, a time that is no time of the
+    // day, a missing sent exchange or a word too many (a space typed into the call would split it and
+    // push the exchanges along) hold the row, the cursor on the first bad field and the reason beside
+    // the row in the editor's colours. The mended row goes with Up and the reason with it.
+    const struct {
+        const char* what;
+        void (*spoil)(HarnessScript& s);
+        int column;  // of the cursor while held
+        const char* reason;
+        void (*mend)(HarnessScript& s);
+    } cases[] = {
+        {"a space typed into the call", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 16).Keys(" "); }, 21,
+         "FIELDS?", [](HarnessScript& s) { Repeat(s, Right, 3).Ext(Del); }},
+        {"a word typed after the received exchange", [](HarnessScript& s) { s.Ext(End).Ext(Right).Keys(" 7"); }, 45,
+         "FIELDS?", [](HarnessScript& s) { s.Ext(Del); }},
+        {"band 50", [](HarnessScript& s) { Repeat(s.Ext(Home), Del, 3).Keys("50"); }, 8, "BAND?",
+         [](HarnessScript& s) { s.Ext(Home).Ext(Del).Ext(Del).Keys("7"); }},
+        {"the band deleted", [](HarnessScript& s) { Repeat(s.Ext(Home), Del, 4); }, 8, "BAND?",
+         [](HarnessScript& s) { s.Ext(Home).Keys("7 "); }},
+        {"minute 75", [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 7), Del, 2).Keys("75"); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(Repeat(s, Right, 3), Del, 2).Keys("22"); }},
+        {"hour 25", [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 4), Del, 2).Keys("25"); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(s, Del, 2).Keys("12"); }},
+        {"a one-digit minute", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 7).Ext(Del); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(s, Right, 3).Keys("2"); }},
+        {"no sent exchange",
+         [](HarnessScript& s) {
+             s.Ext(End).Ext(Right);
+             for (int i = 0; i < 11; i++) s.Key(Backspace);
+         },
+         28, "FIELDS?", [](HarnessScript& s) { s.Keys("1008 3005"); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessScript s;
+        s.Ext(AltE);
+        c.spoil(s);
+        s.Key(Enter).Snap();
+        c.mend(s);
+        s.Ext(Up).Snap().Key(Enter);
+        EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
+        ExpectSameAsNextStart(run);
+        ASSERT_EQ(run.edit.snaps.size(), 2u);
+        const HarnessScreen& held = run.edit.snaps[0];
+        EXPECT_EQ(held.cursorRow, 20);
+        EXPECT_EQ(held.cursorCol, c.column) << held.Dump();
+        EXPECT_EQ(held.Text(48, 20, 8), (std::string(c.reason) + "        ").substr(0, 8));
+        EXPECT_EQ(held.Attr(48, 20), 0x70);  // black on light grey, as the editor's texts
+        const HarnessScreen& taken = run.edit.snaps[1];
+        EXPECT_EQ(taken.cursorRow, 19);
+        EXPECT_EQ(taken.Text(48, 20, 8), "        ");
+        std::vector<std::string> lines = QsoLines(run.editedLog);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[7], LineText(Contest[7]));
+    }
+    // Given up with Esc: the editor closes, the QSO keeps its line, and the reason is gone with the editor.
+    HarnessScript s;
+    s.Ext(AltE);
+    Repeat(s.Ext(Home), Right, 16).Keys(" ");
+    s.Key(Enter).Key(Esc);
+    EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
+    ASSERT_EQ(run.edit.end, EndReturned) << run.edit.err;
+    EXPECT_EQ(QsoLines(run.editedLog)[7], LineText(Contest[7]));
+    EXPECT_EQ(run.edit.screen.Text(48, 20, 7), "       ");
+}
+
 TEST(LogEditor, EscAndAltXLeaveAnUnreadableRowAsItWas) {
     // The way out of a held row: the editor closes and the QSO keeps the line it had.
     const struct {
