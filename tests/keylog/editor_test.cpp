@@ -18,6 +18,8 @@
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "keylog/keyer/keyer.h"
+#include "keylog/reports/bandfiles.h"
+#include "keylog/reports/summary.h"
 #include "keylog/store/logfile.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -679,6 +681,61 @@ TEST(LogEditor, ACallBeginningWithAByteAbove127IsKept) {
     std::vector<std::string> lines = QsoLines(run.editedLog);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("\xC6QQ2AAA"), std::string::npos);
+}
+
+/* ------------------------------------------------------------------- years */
+
+TEST(LogEditor, EachQsoKeepsItsYearThroughTheEditorTheRewriteAndTheReports) {
+    // A contest over New Year, edited just after midnight and again a year later: every QSO keeps its
+    // own date and year in the rewritten log, after the next start and in the band files, and the
+    // summaries are dated by the contest's last QSO.
+    std::vector<std::string> dated = {
+        LineText({"1.8", "  ", "23:58", "QQ2AAA", "1001", "2005", "2"}),
+        LineText({"1.8", "  ", "23:59", "QQ2BBB", "1002", "3005", "3"}),
+        LineText({"1.8", "  ", "00:01", "QQ2CCC", "1003", "4005", "4"}),
+    };
+    dated[0].replace(0, 11, "DEC.31.2026");
+    dated[1].replace(0, 11, "DEC.31.2026");
+    dated[2].replace(0, 11, "JAN.01.2027");
+    const std::string log = dated[0] + "\r\n" + dated[1] + "\r\n" + dated[2] + "\r\n";
+    const struct {
+        const char* what;
+        WallTime clock;
+    } cases[] = {{"just after midnight", {2027, 1, 1, 0, 5, 0}}, {"a year later", {2028, 6, 1, 12, 0, 0}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o = WithLog(log);
+        o.start = c.clock;
+        HarnessScript s;
+        s.Ext(AltE).Ext(Up).Ext(End).Key(Backspace).Keys("7").Key(Enter);  // QQ2BBB sent 3007
+        HarnessResult r = HarnessRun(s, [] {
+            EditBody(QsoTableSlots);
+            WriteSummaryFiles();
+            WriteBandFiles();
+        }, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        std::vector<std::string> lines = QsoLines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[1].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[1].substr(53, 4), "3007");  // the edit was rewritten
+        EXPECT_EQ(lines[2].substr(0, 11), "JAN.01.2027");
+        std::vector<std::string> band = QsoLines(r.File("QQ1ABC.1_8"));
+        ASSERT_EQ(band.size(), 4u);  // and the total line
+        EXPECT_EQ(band[3].substr(0, 19), "Total on this band:");
+        for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(band[i].substr(0, 11), lines[i].substr(0, 11)) << i;
+        std::string sum = r.File("QQ1ABC.sum"), rus = r.File("QQ1ABC.rus");
+        EXPECT_NE(sum.find("\r\n   Date: JAN.01.2027\r\n"), std::string::npos) << sum;
+        EXPECT_NE(rus.find(": JAN.01.2027\r\n"), std::string::npos);
+        // The next start reads the same dates back.
+        HarnessOptions again;
+        again.start = c.clock;
+        again.dir = r.dir;
+        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
+        ASSERT_EQ(n.end, EndReturned) << n.err;
+        EXPECT_EQ(QsoLines(n.File("QQ1ABC.all"))[2], lines[2]);
+        EXPECT_EQ(QsoLines(n.File("QQ1ABC.all"))[1].substr(0, 11), "DEC.31.2026");
+    }
 }
 
 /* -------------------------------------------------------------- random keys */
