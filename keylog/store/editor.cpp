@@ -224,25 +224,15 @@ static int FieldPlace(int n) {
     }
 }
 
-// Shows why the row in hand is held, beside it (columns 48-54, in the editor's colours).
-static void ShowHoldReason(const char* reason) {
-    int row = FirstViewRow + LogEditor.row;
+// Writes the reason a row is held beside it (columns 48-54 of a screen row, in the editor's colours),
+// or "" to take it down; the row is noted while a reason stands there.
+static void WriteHoldReason(int row, const char* reason) {
     ScreenWindow(48, row, 55, row);  // wider than the reason: a write into a window's last cell scrolls it
     ScreenTextBackground(EditorLightGrey);
     ScreenTextColor(EditorBlack);
     ScreenClear();
     ScreenWriteText(reason);
-    LogEditor.reasonRow = row;
-}
-
-// Takes the reason down once its row is stored or given up.
-static void ClearHoldReason() {
-    if (!LogEditor.reasonRow) return;
-    ScreenWindow(48, LogEditor.reasonRow, 55, LogEditor.reasonRow);
-    ScreenTextBackground(EditorLightGrey);
-    ScreenTextColor(EditorBlack);
-    ScreenClear();
-    LogEditor.reasonRow = 0;
+    LogEditor.reasonRow = reason[0] ? row : 0;
 }
 
 // Keeps the row in hand when the key that left it would store a QSO the next start cannot read
@@ -265,7 +255,7 @@ static bool HoldUnreadableRow() {
     LogEditor.movedUp = false;
     LogEditor.cursor = FieldPlace(bad);
     EditorClamp();
-    ShowHoldReason(reason);
+    WriteHoldReason(FirstViewRow + LogEditor.row, reason);
     return true;
 }
 
@@ -344,7 +334,7 @@ void EditLog() {
         LoadRow();
         do EditRow();
         while (HoldUnreadableRow());
-        ClearHoldReason();
+        if (LogEditor.reasonRow) WriteHoldReason(LogEditor.reasonRow, "");  // the row is taken or given up
         if (LogEditor.rowEdited) ApplyRow();
     }
     OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorBlue, EditorLightGrey);
