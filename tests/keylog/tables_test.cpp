@@ -18,7 +18,10 @@ TEST(Tables, BandOfTextTriesTheAliasesInOrder) {
     };
     for (auto& c : cases) EXPECT_EQ(BandOfText(c.text), c.band) << c.text;
     // Only a text that begins with an alias is a band; band 1 for the others is a fallback.
-    for (auto& c : cases) EXPECT_EQ(IsBandText(c.text), strcmp(c.text, "99") && c.text[0] && c.text[0] != 'X') << c.text;
+    for (auto& c : cases) {
+        bool alias = strcmp(c.text, "99") != 0 && c.text[0] && c.text[0] != 'X';
+        EXPECT_EQ(IsBandText(c.text), alias) << c.text;
+    }
     EXPECT_FALSE(IsBandText("50"));
     EXPECT_FALSE(IsBandText("12:05"));
 }
