@@ -393,6 +393,8 @@ TEST(StoreRecovery, TabsSeparateFieldsAndOnlyLinesShapedLikeAQsoAreRead) {
         {"a note in front of its colon",
          "Operators: QQ1ABC and QQ1DEF, a dipole at 15 m, log typed in by hand later", ""},
         {"a band that is no band", with(" 3.5", "  50"), ""},
+        {"a one-digit minute, as an editor of an earlier run may have kept it", with("12:05", "12:5 "),
+         "DEC.23.2026  3.5      CW  12:5   QQ2XYZ       1001   2005     2"},
         {"a time that is no time", with("12:05", "12:0x"), ""},
         {"a time pushed out of its place", with("CW  12:05", "CW x 12:05"), ""},
     };
