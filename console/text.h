@@ -13,6 +13,15 @@ bool IsScoreLine(const char* line);
 void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).
 void NextField(char* line, char field[NextFieldCapacity + 1]);
+// Makes every control byte of a line read from a file (a tab, a NUL, any byte below 32, and 127) a
+// space, so fields typed apart by any of them are found apart.
+void BlankControlBytes(char* line, int len);
+// True when the text begins with a time as a log line holds it: one or two digits, ":", one or two
+// digits, then a space or the end.
+bool StartsWithTime(const char* text);
+// True when the text begins with a time of the day the editors take: two digits, ":", two digits, at
+// most 23:59, then a space or the end.
+bool StartsWithDayTime(const char* text);
 
 // Drops the spaces before and after a text, in place.
 void TrimSpaces(char* text);

@@ -122,7 +122,7 @@ void LogQso() {
     char entry[55], line[65];
     MakeLogEntry(q, entry);
     MakeLogLine(q, line);
-    if (!QsoTableAdd(entry, Station.modeCode)) QsoTable.missing++;
+    if (!QsoTableAdd(entry, Station.modeCode, Texts.yearText)) QsoTable.missing++;
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);
@@ -205,7 +205,7 @@ void DeleteLastQso() {
     QsoTableDropLast();
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
-        QsoTableAdd(saved.text, saved.mode);
+        QsoTableAdd(saved.text, saved.mode, saved.year);
         RefuseRewrite();
         return;
     }

@@ -70,10 +70,14 @@ static void TotalRow(ReportFile* r, int qsoWidth) {
     ReportFileLine(r, line);
 }
 
-// The date line under a label ("   Date: DEC.23.2026").
+// The date line under a label ("   Date: DEC.23.2026"): the date of the contest, that is of its last kept
+// QSO with that QSO's own year, so a log quit after midnight or edited a year later keeps its date; today's
+// date for a log without QSOs.
 static void DateLine(ReportFile* r, const char* label) {
     char line[48];
-    snprintf(line, sizeof line, "%s%s.%s", label, Texts.dateText, Texts.yearText);
+    const QsoBlock* last = QsoTable.count > 0 ? QsoTable.entries[QsoTable.count] : nullptr;
+    if (last) snprintf(line, sizeof line, "%s%.6s.%s", label, last->text, QsoYearText(last));
+    else snprintf(line, sizeof line, "%s%s.%s", label, Texts.dateText, Texts.yearText);
     ReportFileLine(r, line);
 }
 

@@ -175,7 +175,14 @@ static void FormRowText(const FormRow& r, char* out, int cap) {
     const QraTotals& g = QraGrandTotals;
     switch (r.kind) {
         case RowStation: snprintf(out, (size_t)cap, "%s%s", r.text, QraStation.ownCall); break;
-        case RowDate: snprintf(out, (size_t)cap, "%s%s.%s", r.text, QraTexts.dateText, QraTexts.yearText); break;
+        case RowDate: {
+            // The date of the contest: that of its last QSO in memory with its own year, so a log quit
+            // after midnight or edited a year later keeps its date; today's date for a log without QSOs.
+            const QraLogEntry* last = QraLogTable.count > 0 ? QraLogTable.entries[QraLogTable.count] : nullptr;
+            if (last) snprintf(out, (size_t)cap, "%s%.6s.%s", r.text, last->text, EntryYearText(last));
+            else snprintf(out, (size_t)cap, "%s%s.%s", r.text, QraTexts.dateText, QraTexts.yearText);
+            break;
+        }
         case RowBand: {
             const QraTotals& b = QraBandTotals[r.band];
             snprintf(out, (size_t)cap, "   %s%*u%*u%*u", BandName[r.band], r.w[0], (unsigned)b.qsos, r.w[1],
