@@ -146,6 +146,7 @@ static void UseRawMode() {
         t.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &t);
     }
+    tcflush(0, TCIFLUSH);  // keys typed before the program took the terminal were typed for the shell
     def_prog_mode();
 }
 
@@ -176,6 +177,7 @@ static void TermStart() {
     Term.shownCursorShape = -1;
     TermRepaintAll();
     KeyDecoderReset();
+    TermReaderStart();  // after the flush above: only keys typed from now on are read
     Term.active = 1;
     atexit(TermShutdown);
 }

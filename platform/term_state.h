@@ -48,6 +48,13 @@ void TermWaitInput(uint64_t deadlineMs);
 // Reads the bytes waiting on standard input into the key decoder, each read with its own time
 // (for waits that are not key waits, such as the keying's). False when standard input is gone.
 bool TermReadInputWhileWaiting();
+// Starts the reader thread that stamps each input byte with its arrival time (once; later calls do nothing).
+void TermReaderStart();
+// The descriptor a poll watches for input: readable while input waits and once standard input is gone.
+int TermInputFd();
+// Hands every read waiting to take with its arrival time (monotonic ms); false once standard input
+// is gone and nothing is left.
+bool TermReaderTake(void (*take)(const uint8_t* bytes, int len, uint64_t atMs));
 // The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
 void TermWallTime(WallTime* out);
 // Monotonic milliseconds (the Platform.monoMs entry).
