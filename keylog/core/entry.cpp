@@ -458,6 +458,14 @@ static void DispatchExtended(int scan) {
 
 /* ---------------------------------------------------------- the dispatch */
 
+// Keys were dropped unseen (typed while the terminal was too small for the screen): the entry in
+// hand is given up whole, so no QSO with some of its keys missing can be logged.
+static bool GiveUpBlindEntry() {
+    if (!KeyTakeDroppedBlind()) return false;
+    Loop.request = RequestDiscard;
+    return true;
+}
+
 // Reads one key and carries out its effect.
 void DispatchKey() {
     if (Station.isOperating) {
@@ -467,6 +475,7 @@ void DispatchKey() {
         // with the time it is logged at.
         RefreshClock();
         while (!KeyPressed()) {
+            if (GiveUpBlindEntry()) return;
             KeyWait(ClockIdleWaitMs(40));
             RefreshClock();
         }
@@ -474,7 +483,12 @@ void DispatchKey() {
         Keyer.autoActive = false;
     } else {
         PlaceEntryCursor();
+        while (!KeyPressed()) {
+            if (GiveUpBlindEntry()) return;
+            KeyWait(60 * 1000);
+        }
     }
+    if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
     if (code == 8 || code == 9 || code == 19 || code == 32 || (code >= 47 && code <= 90)) {

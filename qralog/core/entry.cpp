@@ -356,14 +356,24 @@ static void DispatchExtended(int scan) {
 
 /* ---------------------------------------------------------- the dispatch */
 
+// Keys were dropped unseen (typed while the terminal was too small for the screen): the entry in
+// hand is given up whole, so no QSO with some of its keys missing can be logged.
+static bool GiveUpBlindEntry() {
+    if (!KeyTakeDroppedBlind()) return false;
+    QraLoop.request = RequestDrop;
+    return true;
+}
+
 // Reads one key and carries out its effect. The clock ticks before every key, so a QSO typed
 // ahead is stamped with the time it is logged at, and every 40 ms while no key is waiting.
 void DispatchKey() {
     for (;;) {
         ClockTick();
         if (KeyPressed()) break;
+        if (GiveUpBlindEntry()) return;
         KeyWait(ClockIdleWaitMs(IdleWaitMs));
     }
+    if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
     QraEntry.lastKey = code;
