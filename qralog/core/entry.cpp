@@ -321,13 +321,15 @@ static void DispatchExtended(int scan) {
         case 45: QuitDialog(); break;     // Alt+X
         case 17: QraLoop.request = RequestDrop; break;  // Alt+W
         case 18:                                        // Alt+E
+        case 38:                                        // Alt+L (where a menu bar takes Alt+E)
             if (QraLogTable.count < 1) break;
             EditLog();
             ReadQraDate();  // a rewrite may leave the date text of the last QSO it read back
             ShowBand();
             break;
         case 32: CheckCallList(); break;  // Alt+D
-        case 35: ToggleHelp(); break;     // Alt+H
+        case 35:                          // Alt+H
+        case 34: ToggleHelp(); break;     // Alt+G (where a menu bar takes Alt+H)
         case 47:                          // Alt+V
         case 48:                          // Alt+B
         case 104:                         // Alt+F1
