@@ -26,6 +26,8 @@
 #include "platform/term_devices.h"
 #include "platform/term_state.h"
 
+#include <term.h>  // setupterm: the terminal's description before curses starts
+
 TermState Term;
 
 // Asks an xterm-like terminal for modifyOtherKeys (Ctrl+Enter and friends then arrive as sequences)
@@ -150,12 +152,38 @@ static void UseRawMode() {
     def_prog_mode();
 }
 
+// True when the terminal's description has a string capability.
+static bool HasCapability(const char* name) { return TermCapability(name) != nullptr; }
+
+// Ends the process, before any file is touched, when the terminal cannot draw the screen: one that
+// has no description, or cannot move the cursor (cup) or clear the screen (clear, or ed or el).
+static void RefuseTerminalThatCannotDraw() {
+    const char* name = getenv("TERM");
+    int error = 0;
+    char missing[96] = "";
+    if (!name || !name[0]) {
+        snprintf(missing, sizeof missing, "TERM is not set");
+    } else if (setupterm(nullptr, 1, &error) != OK) {
+        snprintf(missing, sizeof missing, "it has no terminfo description");
+    } else {
+        bool move = HasCapability("cup"), clear = HasCapability("clear") || HasCapability("ed") || HasCapability("el");
+        if (!move || !clear)
+            snprintf(missing, sizeof missing, "it cannot %s%s%s", move ? "" : "move the cursor (cup)",
+                     move || clear ? "" : " or ", clear ? "" : "clear the screen (clear)");
+        del_curterm(cur_term);
+    }
+    if (!missing[0]) return;
+    fprintf(stderr, "the terminal \"%s\" cannot show the screen: %s\n", name ? name : "", missing);
+    exit(2);
+}
+
 // Takes over the terminal; ends the process when there is none to use.
 static void TermStart() {
     if (!isatty(0) || !isatty(1)) {
         fprintf(stderr, "this program needs a terminal on standard input and output\n");
         exit(1);
     }
+    RefuseTerminalThatCannotDraw();
     tcgetattr(0, &Term.saved);
     UseUtf8Locale();
     if (pipe(Term.wakePipe) != 0) Term.wakePipe[0] = Term.wakePipe[1] = -1;

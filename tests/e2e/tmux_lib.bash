@@ -63,9 +63,14 @@ stty -g >after
 echo "EXITED \$code"
 exec sleep 600
 SCRIPT
+    start_pane "$1" "$2" "LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
+}
+
+# Starts a pane of width x height running a shell command; the pane stays open after it ends.
+start_pane() {
     # A new session sent to a server still shutting down fails ("server exited unexpectedly"): try again.
     local tries=0
-    until tm new-session -d -s main -x "$1" -y "$2" "LANG=C.UTF-8 sh $WORK/run.sh"; do
+    until tm new-session -d -s main -x "$1" -y "$2" "$3"; do
         tries=$((tries + 1))
         [ "$tries" -lt 10 ] || { echo "FAIL: tmux did not start"; exit 1; }
         sleep 0.2
