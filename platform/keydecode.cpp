@@ -48,6 +48,8 @@ struct KeyDecoderRecord {
     int left;                 // UTF-8 continuation bytes, or mouse report bytes, still to come
     uint64_t deadlineMs;      // when a partial key times out; 0 between keys
     bool stringData;          // the string in hand has bytes after its opener (it is no Alt key)
+    uint8_t lead;             // the first byte of the UTF-8 character in hand
+    bool leadOnly;            // no continuation byte has come after it yet
 };
 static KeyDecoderRecord Decoder;
 
@@ -113,23 +115,30 @@ static bool AppendByte(uint8_t b) {
 }
 
 // Starts a UTF-8 character at its first byte; a byte that cannot start one is dropped. A terminal not
-// in UTF-8 sends each character as one byte: the bytes 0xA0-0xFF are Alt keys, the C1 controls nothing.
+// in UTF-8 sends each character as one byte: there 0xA0-0xFF are Alt keys and the C1 controls
+// nothing, but a byte that can start a UTF-8 character waits for the rest all the same (a UTF-8
+// terminal under another locale), and is an Alt key when none follows.
 static void StartUtf8(uint8_t b, bool alt) {
-    if (!DecoderUtf8) {
-        if (b >= 0xA0) EmitCode(CharCode(b, alt));
+    int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+    if (more == 0) {
+        if (!DecoderUtf8 && b >= 0xA0) EmitCode(CharCode(b, alt));
         Decoder.state = DecodeGround;
         Decoder.alt = false;
         return;
     }
-    int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
-    if (more == 0) {
-        Decoder.state = DecodeGround;
-        return;
-    }
     Decoder.state = DecodeUtf8;
     Decoder.alt = alt;
+    Decoder.lead = b;
+    Decoder.leadOnly = true;
     Decoder.codepoint = b & (0x3F >> more);
     Decoder.left = more;
+}
+
+// In a terminal not in UTF-8, a lead byte with no continuation after it was the byte of an Alt key.
+static bool EmitLoneLead() {
+    if (DecoderUtf8 || !Decoder.leadOnly) return false;
+    EmitCode(CharCode(Decoder.lead, Decoder.alt));
+    return true;
 }
 
 // True for the byte after an Esc that opens a terminal string: OSC, DCS, APC, PM, SOS.
@@ -219,9 +228,11 @@ static bool StepByte(uint8_t b) {
             return true;
         case DecodeUtf8:
             if ((b & 0xC0) != 0x80) {  // a broken character is dropped
+                EmitLoneLead();
                 ToGround();
                 return false;
             }
+            Decoder.leadOnly = false;
             Decoder.codepoint = (Decoder.codepoint << 6) | (b & 0x3F);
             if (--Decoder.left == 0) {
                 EmitCode(CharCode(Decoder.codepoint, Decoder.alt));
@@ -289,7 +300,10 @@ void KeyDecoderTimeout(uint64_t nowMs) {
                 EmitCode(KeyCharCode(Decoder.seq[1], ModAlt));
             }
             break;
-        default:  // a cut sequence or character means nothing
+        case DecodeUtf8:
+            EmitLoneLead();  // else a cut character means nothing
+            break;
+        default:  // a cut sequence means nothing
             break;
     }
     ToGround();

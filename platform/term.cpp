@@ -84,11 +84,13 @@ static uint64_t TermMemAvailable() {
 
 /* ---------------------------------------------------------------- start */
 
-// Makes the character type UTF-8, whatever the environment asks for; other categories stay "C".
-static void UseUtf8Locale() {
+// Takes the character type of the locale the program was started in (other categories stay "C"):
+// a UTF-8 terminal gets the screen's own characters and sends UTF-8; any other gets ASCII and its
+// alternate character set's lines, and sends one byte a character.
+static void UseStartLocale() {
     setlocale(LC_CTYPE, "");
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-    if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "en_US.UTF-8");
+    Term.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    KeyDecoderUseUtf8(Term.utf8);
 }
 
 // True when TERM names a terminal that understands xterm's modifyOtherKeys.
@@ -185,7 +187,7 @@ static void TermStart() {
     }
     RefuseTerminalThatCannotDraw();
     tcgetattr(0, &Term.saved);
-    UseUtf8Locale();
+    UseStartLocale();
     if (pipe(Term.wakePipe) != 0) Term.wakePipe[0] = Term.wakePipe[1] = -1;
     TermInstallSignals();  // before curses starts, so curses leaves these signals to us
     Term.screen = newterm(nullptr, stdout, stdin);

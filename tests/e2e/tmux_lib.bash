@@ -52,10 +52,14 @@ refute() {
     fi
 }
 
-# Starts the program in a pane of width x height; the pane stays open after it ends.
+# Starts the program in a pane of width x height; the pane stays open after it ends. The program runs
+# in the locale PROGRAM_LANG (C.UTF-8 when unset); when OUTPUT names a file, every byte it writes to
+# the terminal is kept there.
 start_program() {
+    rm -f "$WORK/go"
     cat >"$WORK/run.sh" <<SCRIPT
 cd "$WORK"
+while [ -n "${OUTPUT:-}" ] && [ ! -e go ]; do sleep 0.05; done
 stty -g >before
 "$PROG"
 code=\$?
@@ -63,7 +67,12 @@ stty -g >after
 echo "EXITED \$code"
 exec sleep 600
 SCRIPT
-    start_pane "$1" "$2" "LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
+    start_pane "$1" "$2" "env -u LC_ALL -u LC_CTYPE LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
+    if [ -n "${OUTPUT:-}" ]; then
+        : >"$OUTPUT"
+        tm pipe-pane -O -t main "cat >>'$OUTPUT'"
+        touch "$WORK/go"
+    fi
 }
 
 # Starts a pane of width x height running a shell command; the pane stays open after it ends.

@@ -316,11 +316,13 @@ TEST(keydecodeDrop, ALongStringVanishesWhole) {
 }
 
 TEST(keydecodeTable, EighthBitAltInAOneByteTerminal) {
-    // A terminal not in UTF-8 sends Alt+x as the byte 0xF8; the C1 bytes 0x80-0x9F are no keys.
+    // A terminal not in UTF-8 sends Alt+x as the byte 0xF8; the C1 bytes 0x80-0x9F are no keys. A UTF-8
+    // character all the same (the terminal is in UTF-8 whatever the locale says) is still that character.
     const KeyCase cases[] = {
         {"\xf8", Ext(45)}, {"\xd8", Ext(45)}, {"\xf1", Ext(16)}, {"\xe9", Ext(23)}, {"\xe5", Ext(18)},
         {"\xb0", Ext(129)}, {"\xff", Ext(14)}, {"\033\xf8", Ext(45)}, {"a\x9d\x80z", {'a', 'z'}},
-        {"\033OPQ\r", {0, 59, 'Q', 13}},
+        {"\033OPQ\r", {0, 59, 'Q', 13}}, {"\xe9" "a", {0, 23, 'a'}}, {"\xd1\xd1", {0, 16, 0, 16}},
+        {"\xd0\x9f\xd1\x8f", {143, 239}}, {"\xc3\xb8", Ext(45)},
     };
     KeyDecoderUseUtf8(false);
     for (const KeyCase& c : cases) {
