@@ -1,0 +1,74 @@
+#!/bin/bash
+# Alt as the eighth bit, as a stock xterm sends it through tmux: each Alt key typed as the character
+# itself (tmux send-keys -l ø is Alt+X) works in both programs: the help (è), the bands (â, ö), the
+# log editor (å), the deletion of the last QSO (ù) and the quit (ñ, Ñ and ø), with the terminal restored.
+# A Cyrillic letter typed in the same way is still a letter.
+#
+# Usage: term_alt8.sh BUILD_DIR
+
+NAME=term_alt8
+source "$(dirname "$0")/tmux_lib.bash"
+BIN=$(dirname "$PROG")
+cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
+
+# Sends keys one group at a time, each after the screen shows a text.
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+# Sends an Alt key as its eighth-bit character, after the screen shows a text.
+alt8() { wait_for "$1"; tm send-keys -t main -l "$2"; }
+
+# keylog: a QSO, the help, a band up and back, the log editor, the QSO deleted, the quit by Alt+Q.
+PROG="$BIN/keylog"
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "Contest name" Enter
+step "OPERATING" Enter
+step "SB" Enter
+step "OWN CALL:" qq1abc Enter
+step "log is not found" Enter
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+step "Alt+H = HELP" qq2xyz Tab 25 Enter
+alt8 "QQ2XYZ" "è"
+alt8 "Check Call" "â"
+wait_for "3.5"
+alt8 "3.5" "ö"
+alt8 "1.8" "å"
+step "QQ2XYZ" Enter
+alt8 "QQ2XYZ" "ù"
+sleep 0.5
+refute "QQ2XYZ" "Alt+Y (ù) deletes the last QSO"
+tm send-keys -t main -l "ñ"
+step "quit?" n
+alt8 "Alt+H" "Ñ"
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+expect_restored
+[ "$(grep -c QQ2XYZ "$WORK/QQ1ABC.all")" = 0 ] || { echo "FAIL: keylog's deleted QSO is still in the log"; exit 1; }
+
+# qralog: a Cyrillic letter stays a letter (it is no call character: nothing is typed), the help,
+# the band, the quit by Alt+X (ø).
+stop_server
+rm -f "$WORK"/QQ1ABC.*
+PROG="$BIN/qralog"
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "OWN CALL:" qq1abc Enter
+step "log is not found" Enter
+step "SENT  NR:" Enter
+wait_for " log:"
+tm send-keys -t main -l "йq"
+sleep 0.5
+refute "quit?" "a Cyrillic letter is no Alt key"
+call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
+[ "$call" = "Q           " ] || { echo "FAIL: the call field holds \"$call\" after й and q"; exit 1; }
+tm send-keys -t main -l "è"
+alt8 "Check Call" "â"
+wait_for "3.5"
+alt8 "3.5" "ø"
+step "quit?" y
+wait_for "EXITED 0"
+expect_restored
+echo "PASS"
