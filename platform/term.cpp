@@ -5,7 +5,8 @@
 // The terminal runs in raw mode: no signals from Ctrl+C or Ctrl+\, no flow
 // control from Ctrl+S and Ctrl+Q, no input translation, so every key reaches
 // the decoder as the bytes the terminal sent. Curses only draws; the backend
-// reads standard input itself (term_input.cpp). Two key modes are asked of the
+// reads standard input itself, in a thread that stamps each byte with the time
+// it came (term_reader.cpp, term_input.cpp). Two key modes are asked of the
 // terminal: xterm's modifyOtherKeys, so that Ctrl+Enter differs from Enter, and
 // the application keypad, so that the keypad's Enter differs from Ctrl+J.
 // Whatever way the process ends, the terminal is put back as it was found.
