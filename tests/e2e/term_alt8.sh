@@ -11,23 +11,13 @@ source "$(dirname "$0")/tmux_lib.bash"
 BIN=$(dirname "$PROG")
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
-# Sends keys one group at a time, each after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 # Sends an Alt key as its eighth-bit character, after the screen shows a text.
 alt8() { wait_for "$1"; tm send-keys -t main -l "$2"; }
 
 # keylog: a QSO, the help, a band up and back, the log editor, the QSO deleted, the quit by Alt+Q.
 PROG="$BIN/keylog"
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Enter
-step "OWN CALL:" qq1abc Enter
-step "log is not found" Enter
-step "CATEGORY:" Enter
-step "SENT  NR:" Enter
+start_new_contest
 step "Alt+H = HELP" qq2xyz Tab 25 Enter
 alt8 "QQ2XYZ" "è"
 alt8 "Check Call" "â"
@@ -53,12 +43,7 @@ stop_server
 rm -f "$WORK"/QQ1ABC.*
 PROG="$BIN/qralog"
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "OWN CALL:" qq1abc Enter
-step "log is not found" Enter
-step "SENT  NR:" Enter
-wait_for " log:"
+start_new_contest
 tm send-keys -t main -l "йq"
 sleep 0.5
 refute "quit?" "a Cyrillic letter is no Alt key"

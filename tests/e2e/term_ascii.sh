@@ -11,31 +11,13 @@ BIN=$(dirname "$PROG")
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 LC_ALL=C.UTF-8  # this script (not the programs) reads the captures character by character
 
-# Sends keys one group at a time, each after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
 # Brings a program to its operating screen and keeps the screen, trailing spaces and all, in a file.
 operating_screen() {
     local program=$1 capture=$2
     PROG="$BIN/$program"
     rm -f "$WORK"/*.all "$WORK"/*.ini "$WORK"/*.bak
     start_program 80 25
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
-    if [ "$program" = keylog ]; then
-        step "Contest name" Enter
-        step "OPERATING" Enter
-        step "SB" Enter
-        step "OWN CALL:" qq1abc Enter
-        step "log is not found" Enter
-        step "CATEGORY:" Enter
-        step "SENT  NR:" Enter
-    else
-        step "OWN CALL:" qq1abc Enter
-        step "log is not found" Enter
-        step "SENT  NR:" Enter
-    fi
-    wait_for " log:"
+    start_new_contest
     sleep 0.3
     tm capture-pane -p -N -t main >"$capture"
     stop_server

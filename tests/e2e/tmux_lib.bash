@@ -99,3 +99,26 @@ expect_restored() {
     [ "$(tm display-message -p -t main '#{alternate_on}')" = 0 ] || { echo "FAIL: still on the alternate screen"; exit 1; }
     [ "$(tm display-message -p -t main '#{cursor_flag}')" = 1 ] || { echo "FAIL: cursor left hidden"; exit 1; }
 }
+
+# Sends keys one group at a time, each after the screen shows a text.
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+
+# Takes the program just started ($PROG: keylog in SB operation, or qralog) through its start-up
+# screens to the operating screen of a new contest as QQ1ABC.
+start_new_contest() {
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+    if [ "$(basename "$PROG")" = keylog ]; then
+        step "Contest name" Enter
+        step "OPERATING" Enter
+        step "SB" Enter
+        step "OWN CALL:" qq1abc Enter
+        step "log is not found" Enter
+        step "CATEGORY:" Enter
+    else
+        step "OWN CALL:" qq1abc Enter
+        step "log is not found" Enter
+    fi
+    step "SENT  NR:" Enter
+    wait_for " log:"
+}
