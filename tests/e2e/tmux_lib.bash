@@ -54,12 +54,12 @@ refute() {
 
 # Starts the program in a pane of width x height; the pane stays open after it ends. The program runs
 # in the locale PROGRAM_LANG (C.UTF-8 when unset); when OUTPUT names a file, every byte it writes to
-# the terminal is kept there.
+# the terminal is kept there. With HOLD set the program starts only at release_program.
 start_program() {
     rm -f "$WORK/go"
     cat >"$WORK/run.sh" <<SCRIPT
 cd "$WORK"
-while [ -n "${OUTPUT:-}" ] && [ ! -e go ]; do sleep 0.05; done
+while [ -n "${OUTPUT:-}${HOLD:-}" ] && [ ! -e go ]; do sleep 0.05; done
 stty -g >before
 "$PROG"
 code=\$?
@@ -71,9 +71,12 @@ SCRIPT
     if [ -n "${OUTPUT:-}" ]; then
         : >"$OUTPUT"
         tm pipe-pane -O -t main "cat >>'$OUTPUT'"
-        touch "$WORK/go"
     fi
+    [ -n "${HOLD:-}" ] || release_program
 }
+
+# Lets a program started with HOLD set begin.
+release_program() { touch "$WORK/go"; }
 
 # Starts a pane of width x height running a shell command; the pane stays open after it ends.
 start_pane() {
