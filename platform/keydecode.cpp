@@ -135,10 +135,8 @@ static void StartUtf8(uint8_t b, bool alt) {
 }
 
 // In a terminal not in UTF-8, a lead byte with no continuation after it was the byte of an Alt key.
-static bool EmitLoneLead() {
-    if (DecoderUtf8 || !Decoder.leadOnly) return false;
-    EmitCode(CharCode(Decoder.lead, Decoder.alt));
-    return true;
+static void EmitLoneLead() {
+    if (!DecoderUtf8 && Decoder.leadOnly) EmitCode(CharCode(Decoder.lead, Decoder.alt));
 }
 
 // True for the byte after an Esc that opens a terminal string: OSC, DCS, APC, PM, SOS.
