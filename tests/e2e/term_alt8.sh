@@ -26,8 +26,7 @@ alt8 "3.5" "ö"
 alt8 "1.8" "å"
 step "QQ2XYZ" Enter
 alt8 "QQ2XYZ" "ù"
-sleep 0.5
-refute "QQ2XYZ" "Alt+Y (ù) deletes the last QSO"
+wait_gone "QQ2XYZ" "Alt+Y (ù) deletes the last QSO"
 tm send-keys -t main -l "ñ"
 step "quit?" n
 alt8 "Alt+H" "Ñ"
@@ -45,10 +44,13 @@ PROG="$BIN/qralog"
 start_program 80 25
 start_new_contest
 tm send-keys -t main -l "йq"
-sleep 0.5
-refute "quit?" "a Cyrillic letter is no Alt key"
-call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
+for _ in $(seq 100); do
+    call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
+    [ "$call" = "Q           " ] && break
+    sleep 0.1
+done
 [ "$call" = "Q           " ] || { echo "FAIL: the call field holds \"$call\" after й and q"; exit 1; }
+refute "quit?" "a Cyrillic letter is no Alt key"
 tm send-keys -t main -l "è"
 alt8 "Check Call" "â"
 wait_for "3.5"

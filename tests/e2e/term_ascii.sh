@@ -18,8 +18,12 @@ operating_screen() {
     rm -f "$WORK"/*.all "$WORK"/*.ini "$WORK"/*.bak
     start_program 80 25
     start_new_contest
-    sleep 0.3
-    tm capture-pane -p -N -t main >"$capture"
+    # The screen is taken once two looks 0.2 s apart agree (the clock may tick between them).
+    for _ in $(seq 20); do
+        tm capture-pane -p -N -t main >"$capture"
+        sleep 0.2
+        tm capture-pane -p -N -t main | cmp -s - "$capture" && break
+    done
     stop_server
 }
 

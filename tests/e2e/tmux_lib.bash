@@ -43,6 +43,17 @@ wait_for() {
     exit 1
 }
 
+# Waits up to 10 s for a text to leave the pane.
+wait_gone() {
+    for _ in $(seq 100); do
+        tm capture-pane -p -t main | grep -qF -- "$1" || return 0
+        sleep 0.1
+    done
+    echo "FAIL: \"$1\" is still shown; $2"
+    tm capture-pane -p -t main
+    exit 1
+}
+
 # Fails when the pane shows a text.
 refute() {
     if tm capture-pane -p -t main | grep -qF -- "$1"; then
