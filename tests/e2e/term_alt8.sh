@@ -2,7 +2,8 @@
 # Alt as the eighth bit, as a stock xterm sends it through tmux: each Alt key typed as the character
 # itself (tmux send-keys -l ø is Alt+X) works in both programs: the help (è), the bands (â, ö), the
 # log editor (å), the deletion of the last QSO (ù) and the quit (ñ, Ñ and ø), with the terminal restored.
-# A Cyrillic letter typed in the same way is still a letter.
+# A Cyrillic letter typed in the same way is still a letter, and a terminal's colour report amid the
+# typing is dropped whole.
 #
 # Usage: term_alt8.sh BUILD_DIR
 
@@ -51,6 +52,14 @@ for _ in $(seq 100); do
 done
 [ "$call" = "Q           " ] || { echo "FAIL: the call field holds \"$call\" after й and q"; exit 1; }
 refute "quit?" "a Cyrillic letter is no Alt key"
+# A colour report that some terminals send unasked, arriving amid the typing, leaves the call as typed.
+tm send-keys -t main -l "q$(printf '\033]11;rgb:0000/0000/0000\033\\')2x"
+for _ in $(seq 100); do
+    call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
+    [ "$call" = "QQ2X        " ] && break
+    sleep 0.1
+done
+[ "$call" = "QQ2X        " ] || { echo "FAIL: the call field holds \"$call\" after a colour report"; exit 1; }
 tm send-keys -t main -l "è"
 alt8 "Check Call" "â"
 wait_for "3.5"
