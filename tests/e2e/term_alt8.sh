@@ -12,6 +12,19 @@ source "$(dirname "$0")/tmux_lib.bash"
 BIN=$(dirname "$PROG")
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
+# Waits up to 10 s for qralog's call field to hold a call (and only that).
+wait_call() {
+    local want call
+    want=$(printf '%-12s' "$1")
+    for _ in $(seq 100); do
+        call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
+        [ "$call" = "$want" ] && return 0
+        sleep 0.1
+    done
+    echo "FAIL: the call field holds \"$call\" $2"
+    exit 1
+}
+
 # Sends an Alt key as its eighth-bit character, after the screen shows a text.
 alt8() { wait_for "$1"; tm send-keys -t main -l "$2"; }
 
@@ -45,21 +58,11 @@ PROG="$BIN/qralog"
 start_program 80 25
 start_new_contest
 tm send-keys -t main -l "йq"
-for _ in $(seq 100); do
-    call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
-    [ "$call" = "Q           " ] && break
-    sleep 0.1
-done
-[ "$call" = "Q           " ] || { echo "FAIL: the call field holds \"$call\" after й and q"; exit 1; }
+wait_call "Q" "after й and q"
 refute "quit?" "a Cyrillic letter is no Alt key"
 # A colour report that some terminals send unasked, arriving amid the typing, leaves the call as typed.
 tm send-keys -t main -l "q$(printf '\033]11;rgb:0000/0000/0000\033\\')2x"
-for _ in $(seq 100); do
-    call=$(tm capture-pane -p -t main | sed -n 21p | cut -c23-34)
-    [ "$call" = "QQ2X        " ] && break
-    sleep 0.1
-done
-[ "$call" = "QQ2X        " ] || { echo "FAIL: the call field holds \"$call\" after a colour report"; exit 1; }
+wait_call "QQ2X" "after a colour report"
 tm send-keys -t main -l "è"
 alt8 "Check Call" "â"
 wait_for "3.5"
