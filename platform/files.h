@@ -11,12 +11,19 @@
 
 // Longest file name the programs use.
 enum { FileNameMax = 64 };
+// Longest path a symbolic link in place of a file may lead to.
+enum { FilePathMax = 1024 };
+
+// The error of a read open that found something other than a regular file or a directory (a FIFO, a
+// device): beyond the system's codes, with a text of its own in FileErrorText.
+enum { FileNotRegular = 1000 };
 
 // An open (or closed) file.
 struct TextFile {
     int fd;                       // -1 when closed
     char name[FileNameMax + 1];   // the name the caller gave
-    char temp[FileNameMax + 16];  // the temporary file of an atomic rewrite, or ""
+    char target[FilePathMax];     // the file an atomic rewrite replaces: name, or where its symbolic link leads
+    char temp[FilePathMax + 24];  // the temporary file of an atomic rewrite (beside target), or ""
     uint8_t buf[4096];            // read-ahead for FileReadLine, or the bytes an atomic rewrite holds back
     int bufLen, bufPos;           // bytes in buf and the next one to read
     bool eof;                     // no more bytes after buf
@@ -40,7 +47,8 @@ bool FileExists(const char* name);
 // Cuts a file opened with FileOpenAppend back to the size it had then (also after its close): a write
 // that failed part-way leaves no piece of its line to be read back. Best effort; false when it failed.
 bool FileUndoAppend(TextFile* f);
-// Opens an existing file for reading.
+// Opens an existing regular file for reading, without blocking; anything else fails (EISDIR for a
+// directory, FileNotRegular for a FIFO or a device).
 bool FileOpenRead(TextFile* f, const char* name);
 // Creates (or empties) a file for writing.
 bool FileCreate(TextFile* f, const char* name);
