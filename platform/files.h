@@ -79,6 +79,9 @@ bool FileDelete(const char* name);
 bool FileRename(const char* from, const char* to);
 // Sets or clears the DOS read-only attribute (the owner's write bit).
 bool FileSetReadOnly(const char* name, bool readOnly);
+// True when a rename cannot put a file in name's place: a folder, or a file marked immutable or
+// append-only (what stands in the way of a rename is then the target, not the file renamed).
+bool FileCannotBeReplaced(const char* name);
 // True when the file is marked read-only.
 bool FileIsReadOnly(const char* name);
 // Error text for an error code (strerror).

@@ -1,4 +1,5 @@
 // The CW messages: "Texts.lst", the marks filled in before keying, SendMessage.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,12 +22,20 @@ char MessageTable[MessageCount + 1][MessageCapacity + 1];
 // Stores a text in a message, cut to 16 characters.
 static void StoreMessage(int k, const char* text) { snprintf(MessageTable[k], MessageCapacity + 1, "%s", text); }
 
-// The notice for a missing "Texts.lst"; Alt+X leaves the program.
-static void MissingTextsNotice() {
+// The notice for a missing "Texts.lst", or one that cannot be read and why; Alt+X leaves the program.
+static void MissingTextsNotice(int error) {
     OpenWindow(10, 5, 47, 8, 1, 15);
-    ScreenWriteText("  FILE \"Texts.lst\" IS NOT FOUND");
-    ScreenNewLine();
-    ScreenWriteText("  (needed only for  CW sending)");
+    if (error == ENOENT) {
+        ScreenWriteText("  FILE \"Texts.lst\" IS NOT FOUND");
+        ScreenNewLine();
+        ScreenWriteText("  (needed only for  CW sending)");
+    } else {
+        char reason[48];
+        snprintf(reason, sizeof reason, "  (%.34s)", FileErrorText(error));
+        ScreenWriteText("  FILE \"Texts.lst\" CANNOT BE READ");
+        ScreenNewLine();
+        ScreenWriteText(reason);
+    }
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
@@ -45,7 +54,7 @@ void LoadTexts() {
     StoreMessage(15, "@ #");
     TextFile f;
     if (!FileOpenRead(&f, "Texts.lst")) {
-        MissingTextsNotice();
+        MissingTextsNotice(FileError());
         return;
     }
     int k = 0;
@@ -65,6 +74,14 @@ void LoadTexts() {
         StoreMessage(15, joined);
     }
     FileClose(&f);
+}
+
+// Reads "Texts.lst" once more when it can be read: the first reading told the operator why it could not.
+void ReloadTexts() {
+    TextFile f;
+    if (!FileOpenRead(&f, "Texts.lst")) return;
+    FileClose(&f);
+    LoadTexts();
 }
 
 /* ---------------------------------------------------------------- sending */

@@ -1,6 +1,7 @@
 // The memory check and the reference lists read at start: "Points.lst" and "Stns.lst".
 #include "keylog/store/lists.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -31,6 +32,15 @@ int StoreReadLine(TextFile* f, char* out, int cap) {
     for (int i = 0; i < n; i++)
         if (out[i] == 0) out[i] = ' ';
     return n;
+}
+
+// Opens a file the start-up reads; a missing one, or a folder in its place, is not there (nothing is
+// lost: the rewrite at quit cannot replace a folder). Any other reason stops the start: defaults
+// instead of a settings file without read rights would be written over it at quit.
+bool StoreOpenRead(TextFile* f, const char* name) {
+    if (FileOpenRead(f, name)) return true;
+    if (FileError() != ENOENT && FileError() != EISDIR) ProgramIoStop(FileError(), name);
+    return false;
 }
 
 // Closes a file that was only read; a failure stops the program.
@@ -101,12 +111,21 @@ void ParsePointsLine(const char* line) {
     }
 }
 
-// Tells the operator that "Points.lst" is missing; Alt+X leaves, any other key goes on.
-static void ShowPointsMissing() {
+// Tells the operator that "Points.lst" is missing, or why it cannot be read; Alt+X leaves, any other
+// key goes on.
+static void ShowPointsMissing(int error) {
     OpenWindow(40, 15, 77, 18, 1, 15);
-    ScreenWriteText("  FILE \"Points.lst\" IS NOT FOUND");
-    ScreenNewLine();
-    ScreenWriteText("  (needed to detect QSOs points)");
+    if (error == ENOENT) {
+        ScreenWriteText("  FILE \"Points.lst\" IS NOT FOUND");
+        ScreenNewLine();
+        ScreenWriteText("  (needed to detect QSOs points)");
+    } else {
+        char reason[48];
+        snprintf(reason, sizeof reason, "  (%.32s)", FileErrorText(error));
+        ScreenWriteText("  FILE \"Points.lst\" CANNOT BE READ");
+        ScreenNewLine();
+        ScreenWriteText(reason);
+    }
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
@@ -120,7 +139,7 @@ void LoadPoints() {
     int row = Station.category - '0';
     TextFile f;
     if (!FileOpenRead(&f, "Points.lst")) {
-        ShowPointsMissing();
+        ShowPointsMissing(FileError());
         return;
     }
     char line[71];
@@ -178,7 +197,7 @@ void SortStations() {
 void LoadStations() {
     StationList.count = 0;
     TextFile f;
-    if (!FileOpenRead(&f, "Stns.lst")) return;
+    if (!StoreOpenRead(&f, "Stns.lst")) return;
     char line[11];
     while (StationList.count < StationListMax && StoreReadLine(&f, line, 10) >= 0) AddStationLine(line);
     StoreCloseRead(&f);

@@ -158,7 +158,10 @@ static void RecoveryMessage(const char* text) {
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramIoStop(code, QraLogFile.logName);  // the reason after the screen; the contest did not start
+    // A folder or an immutable file in place of the backup is what refused, not the log.
+    const char* name =
+        FileCannotBeReplaced(QraLogFile.backupName) ? QraLogFile.backupName : QraLogFile.logName;
+    ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
 // Replays every QSO line of the old log into the new one.
@@ -196,8 +199,11 @@ void RecoverQraLog() {
     FileSetReadOnly(logName, false);
     // The rename replaces the previous backup in one step; from here the old log is the backup, also
     // when a start that stopped between the renames left no log file.
-    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     TextFile old;
+    // A log that is there but cannot be read stops the start before it becomes the backup, named as it is.
+    if (FileOpenRead(&old, logName)) FilesCloseRead(&old);
+    else if (FileError() != ENOENT) ProgramIoStop(FileError(), logName);
+    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     bool found = FileOpenRead(&old, backupName);
     if (!found && FileExists(backupName)) ProgramIoStop(FileError(), backupName);
     WriteQraLogHeader();
