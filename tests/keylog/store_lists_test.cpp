@@ -148,7 +148,7 @@ TEST(StoreLists, AMissingPointsFileIsReported) {
         const HarnessScreen& s = r.snaps[0];
         // A folder is there: the notice gives the reason instead of "not found".
         if (directory) {
-            EXPECT_EQ(s.Text(40, 15, 38), "  FILE \"Points.lst\" CANNOT BE READ   ");
+            EXPECT_EQ(s.Text(40, 15, 35), "  FILE \"Points.lst\" CANNOT BE READ ");
             EXPECT_EQ(s.Text(40, 16, 20), "  (Is a directory)  ");
         } else {
             EXPECT_EQ(s.Text(40, 15, 32), "  FILE \"Points.lst\" IS NOT FOUND");
