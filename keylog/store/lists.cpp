@@ -121,7 +121,7 @@ static void ShowPointsMissing(int error) {
         ScreenWriteText("  (needed to detect QSOs points)");
     } else {
         char reason[48];
-        snprintf(reason, sizeof reason, "  (%.32s)", FileErrorText(error));
+        snprintf(reason, sizeof reason, "  (%.34s)", FileErrorText(error));
         ScreenWriteText("  FILE \"Points.lst\" CANNOT BE READ");
         ScreenNewLine();
         ScreenWriteText(reason);

@@ -1,0 +1,51 @@
+// Hostile forms of the files the programs read: broken contents, and things that are no plain file
+// (links, a folder, a FIFO, a device, no read rights), for the table tests of every reader.
+#pragma once
+#include <string>
+
+// The forms, contents first, then the kinds of things in a file's place.
+enum HostileForm {
+    HostileEmpty,         // no bytes
+    HostileJunk,          // 64 kB of random bytes
+    HostileLongLine,      // one line of 10 MB
+    HostileNuls,          // the good text with NUL bytes in lines and a block of them at the end
+    HostileCrOnly,        // the good text with CR alone as the line end
+    HostileLfOnly,        // the good text with LF alone as the line end
+    HostileNoFinalEnd,    // the good text without its last line end
+    HostileNumbers,       // numbers out of range, negative and huge (the file's own text)
+    HostileManyLines,     // 100,000 lines
+    HostileLinkToFile,    // a symbolic link to a file holding the good text
+    HostileLinkDangling,  // a symbolic link to "<name>.absent", which is not there
+    HostileLinkLoop,      // a symbolic link to itself
+    HostileLinkToZero,    // a symbolic link to /dev/zero
+    HostileDirectory,     // a folder
+    HostileFifo,          // a FIFO that no one writes
+    HostileUnreadable,    // the good text without read rights (mode 000)
+    HostileFormCount
+};
+
+// A file as the tests place it: its name, a good text, and its text of bad numbers.
+struct HostileFile {
+    const char* name;
+    std::string good;
+    std::string numbers;
+};
+
+// The form's name, for messages.
+const char* HostileFormName(HostileForm form);
+// Puts the file in the form into dir (a link to a file points to "<name>.target").
+void HostilePlace(const std::string& dir, const HostileFile& file, HostileForm form);
+// True for the forms that are read as contents (a link to a file too).
+bool HostileIsContent(HostileForm form);
+// For a form a reader must refuse: the report "Runtime error <code> <name>: <reason>" it gives;
+// "" for the contents and for the dangling link (a missing file).
+std::string HostileStopLine(HostileForm form, const char* name);
+// The reason a form is refused, as the error text says it ("" when it is not refused).
+std::string HostileReason(HostileForm form);
+// In the child of a run: drops root's rights to those of an ordinary user (rights bind only such a
+// user) and keeps the folder writable for it.
+void HostileDropRights();
+// The bytes of path when it is a regular file ("" otherwise: a FIFO is never opened).
+std::string HostileRegularBytes(const std::string& path);
+// The peak resident memory of this process in kB.
+long HostilePeakKb();
