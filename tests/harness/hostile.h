@@ -49,3 +49,6 @@ void HostileDropRights();
 std::string HostileRegularBytes(const std::string& path);
 // The peak resident memory of this process in kB.
 long HostilePeakKb();
+// Marks a file immutable (chattr +i) or clears the mark; false where the system does not let the
+// tests do that (an ordinary user, a file system without the mark).
+bool HostileSetImmutable(const std::string& path, bool on);

@@ -125,3 +125,67 @@ TEST(HostileFiles, EveryStartFileInEveryForm) {
     }
     EXPECT_EQ(runs, 3 * HostileFormCount);
 }
+
+TEST(HostileFiles, ABackupThatCannotBeReplacedIsNamedAndTheLogKept) {
+    // The old log becomes the backup by a rename; a folder or an immutable file in the backup's place
+    // refuses it, and the report names the backup, not the log.
+    const struct {
+        const char* name;
+        bool immutable;
+        const char* line;
+    } cases[] = {
+        {"a folder", false, "Runtime error 21 QQ1ABC.bak: Is a directory"},
+        {"an immutable file", true, "Runtime error 1 QQ1ABC.bak: Operation not permitted"},
+    };
+    for (auto& c : cases) {
+        std::string dir = HarnessTempDir();
+        HarnessWriteFile(dir + "/QQ1ABC.all", GoodLog());
+        std::string bak = dir + "/QQ1ABC.bak";
+        if (c.immutable) {
+            HarnessWriteFile(bak, "an older log\r\n");
+            if (!HostileSetImmutable(bak, true)) {
+                printf("%s: the immutable mark cannot be set here, case not run\n", c.name);
+                continue;
+            }
+        } else {
+            ASSERT_EQ(mkdir(bak.c_str(), 0755), 0);
+        }
+        HarnessOptions o;
+        o.dir = dir;
+        HarnessResult r = HarnessRun(HarnessScript().Key(' '), [] {
+            snprintf(QraStation.ownCall, sizeof QraStation.ownCall, "QQ1ABC");
+            RecoverQraLog();
+        }, o);
+        if (c.immutable) HostileSetImmutable(bak, false);
+        ASSERT_EQ(r.end, EndExited) << c.name << r.err;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_EQ(r.err, std::string(c.line) + "\n") << c.name;
+        EXPECT_EQ(r.File("QQ1ABC.all"), GoodLog()) << c.name;
+        if (c.immutable) {
+            EXPECT_EQ(r.File("QQ1ABC.bak"), "an older log\r\n") << c.name;
+        }
+    }
+}
+
+TEST(HostileFiles, ASettingsFileThatIsALinkIsWrittenThroughTheLink) {
+    // The settings kept elsewhere through a link (a shared folder of settings): the quit writes the
+    // file the link leads to, which ends read-only, and the link stays a link.
+    std::string dir = HarnessTempDir();
+    ASSERT_EQ(mkdir((dir + "/conf").c_str(), 0755), 0);
+    HarnessWriteFile(dir + "/conf/station.ini", "old\r\n");
+    ASSERT_EQ(symlink("conf/station.ini", (dir + "/ZOR.ini").c_str()), 0);
+    HarnessOptions o;
+    o.dir = dir;
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        snprintf(QraStation.ownCall, sizeof QraStation.ownCall, "QQ1ABC");
+            WriteSettings();
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/ZOR.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
+    std::string written = r.File("conf/station.ini");
+    EXPECT_EQ(written.substr(0, 8), "QQ1ABC\r\n") << written;
+    ASSERT_EQ(stat((dir + "/conf/station.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "the settings file is not marked read-only";
+}
