@@ -1,6 +1,8 @@
 // Small text routines both programs share: the date texts and the taking apart of log lines.
 #pragma once
 
+#include <stddef.h>
+
 #include "platform/backend.h"
 
 // Capacity of a field taken by NextField (the caller's array holds one byte more).
@@ -13,6 +15,11 @@ bool IsScoreLine(const char* line);
 void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).
 void NextField(char* line, char field[NextFieldCapacity + 1]);
+
+// Appends value right-aligned in width to the text in line (capacity cap). A number that fills its
+// column right after a number or a sign gets a space first: the line widens, numbers never run
+// together. A label's colon or a space before it is separation enough.
+void AppendNumber(char* line, size_t cap, unsigned long long value, int width);
 
 // The base of the log's file names: the own call without spaces around it, cut to cap characters, a-z
 // upper-cased and every character but A-Z, 0-9 and "-" made a "-", so "/" becomes "-" and no name can

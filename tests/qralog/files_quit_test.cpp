@@ -259,7 +259,7 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
     EXPECT_EQ(rus[27], "   1.8         5       22      10");
     EXPECT_EQ(rus[30], "   TOTAL       9       40      30");
     EXPECT_EQ(rus[32], Cp866("   ОБЩИЙ РЕЗУЛЬТАТ:    40  +   30  =    70  Total points"));
-    // A sum past 16 bits is written whole.
+    // A sum past 16 bits is written whole, a space apart from the "=" it would touch.
     HarnessResult wide = HarnessRun(HarnessScript(), [] {
         Station();
         MakeQraFileNames(QraStation.ownCall);
@@ -267,7 +267,7 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
         WriteSummaries();
     }, o);
     ASSERT_EQ(wide.end, EndReturned) << wide.err;
-    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  =131535  Total points");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  = 131535  Total points");
 }
 
 TEST(FilesQuit, NoQsoGivesZerosInEveryColumn) {
