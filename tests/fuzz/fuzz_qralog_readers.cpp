@@ -1,11 +1,13 @@
 // libFuzzer targets for the readers of qralog's input files: each input is written as the file
 // and read back the way the start-up reads it. FUZZ_READER picks the reader:
 // 1 "ZOR.ini", 2 "Stns.lst", 3 the old log replayed by the recovery.
+#include <dirent.h>
 #include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/headless.h"
@@ -26,6 +28,19 @@ static void FuzzEnd(HeadlessEnd, int) { longjmp(FuzzReturn, 1); }
 // The station as it is at start, put back before every input.
 static QraStationState StationAtStart;
 
+// The directory the inputs are written in, removed at the end of the run.
+static char FuzzDir[64];
+
+// Removes the fuzz directory and what the readers left in it.
+static void RemoveFuzzDir() {
+    DIR* d = opendir(FuzzDir);
+    if (!d) return;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+    rmdir(FuzzDir);
+}
+
 // Writes the input as a file of the fuzz directory.
 static void WriteInput(const char* name, const uint8_t* data, size_t size) {
     FILE* f = fopen(name, "wb");
@@ -38,8 +53,14 @@ static void WriteInput(const char* name, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        char dir[] = "/tmp/qrfuzz.XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+        // The files live in memory (tmpfs) where there is one: the recovery renames, writes and syncs
+        // on every run, and a disk would make each run cost milliseconds instead of microseconds.
+        char shm[] = "/dev/shm/qrfuzz.XXXXXX", tmp[] = "/tmp/qrfuzz.XXXXXX";
+        const char* dir = mkdtemp(shm);
+        if (!dir) dir = mkdtemp(tmp);
+        if (!dir || chdir(dir) != 0) abort();
+        snprintf(FuzzDir, sizeof FuzzDir, "%s", dir);
+        atexit(RemoveFuzzDir);
         Headless.onEnd = FuzzEnd;
         StationAtStart = QraStation;
         ready = true;
