@@ -2,6 +2,7 @@
 // (links, a folder, a FIFO, a device, no read rights), for the table tests of every reader.
 #pragma once
 #include <string>
+#include <vector>
 
 // The forms, contents first, then the kinds of things in a file's place.
 enum HostileForm {
@@ -52,3 +53,19 @@ long HostilePeakKb();
 // Marks a file immutable (chattr +i) or clears the mark; false where the system does not let the
 // tests do that (an ordinary user, a file system without the mark).
 bool HostileSetImmutable(const std::string& path, bool on);
+
+// Runs the start-up readers (body, in a child, as an ordinary user where the tests run as root) once
+// for every form of every file, the others in their good form, and checks each run: a refused form
+// stops with exit code 2 and its report line only, except a folder in place of a file that is not
+// the log (as if missing), and the files that show a notice (they tell the reason and go on); the
+// other forms start with no report and without reading the file into memory; the old log (the file
+// named log, goodLog its good text) is kept whole as the backup when it was read and untouched when
+// the start stopped. body prints "peak growth <kB>" last. Returns the number of runs.
+int HostileRunTable(const std::vector<HostileFile>& files, const char* log, void (*body)(),
+                    const std::vector<std::string>& noticeFiles);
+// Runs body (the recovery of log "QQ1ABC.all") with a folder and then an immutable file in place of
+// the backup "QQ1ABC.bak": the start stops with the report naming the backup; the log is untouched.
+void HostileExpectBackupRefusal(const std::string& goodLog, void (*body)());
+// Runs body (the settings writer of the quit) with the settings file name a link into a folder:
+// the file the link leads to gets the text (it begins with ownCall) and is read-only, the link stays.
+void HostileExpectWriteThroughLink(const char* name, const char* ownCall, void (*body)());
