@@ -21,6 +21,7 @@
 #include "keylog/store/station.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "tests/fuzz/fuzz_files.h"
 
 // Where a reader that ends the program (a key wait with no keys, an I/O stop) comes back to.
 static jmp_buf FuzzReturn;
@@ -33,27 +34,6 @@ static StationState StationAtStart;
 static QsoTexts TextsAtStart;
 static KeyerState KeyerAtStart;
 static EntryState EntryAtStart;
-
-// The directory the inputs are written in, removed at the end of the run.
-static char FuzzDir[64];
-
-// Removes the fuzz directory and what the readers left in it.
-static void RemoveFuzzDir() {
-    DIR* d = opendir(FuzzDir);
-    if (!d) return;
-    while (struct dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlinkat(dirfd(d), e->d_name, 0);
-    closedir(d);
-    rmdir(FuzzDir);
-}
-
-// Writes the input as a file of the fuzz directory.
-static void WriteInput(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
 
 #if FUZZ_READER == 5
 // The first line of the input gives the own call, the call-sign field, the sent number and the zero
@@ -89,14 +69,7 @@ static void KeyTextsAndMarks(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        // The files live in memory (tmpfs) where there is one: the recovery renames, writes and syncs
-        // on every run, and a disk would make each run cost milliseconds instead of microseconds.
-        char shm[] = "/dev/shm/klfuzz.XXXXXX", tmp[] = "/tmp/klfuzz.XXXXXX";
-        const char* dir = mkdtemp(shm);
-        if (!dir) dir = mkdtemp(tmp);
-        if (!dir || chdir(dir) != 0) abort();
-        snprintf(FuzzDir, sizeof FuzzDir, "%s", dir);
-        atexit(RemoveFuzzDir);
+        EnterFuzzDir("klfuzz");
         Headless.onEnd = FuzzEnd;
         BuildMorseTable();
         Keying.unitMs = SpeedTable[13].unitMs;

@@ -16,6 +16,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/recovery.h"
 #include "qralog/files/settings.h"
+#include "tests/fuzz/fuzz_files.h"
 
 using namespace qra;
 
@@ -28,39 +29,11 @@ static void FuzzEnd(HeadlessEnd, int) { longjmp(FuzzReturn, 1); }
 // The station as it is at start, put back before every input.
 static QraStationState StationAtStart;
 
-// The directory the inputs are written in, removed at the end of the run.
-static char FuzzDir[64];
-
-// Removes the fuzz directory and what the readers left in it.
-static void RemoveFuzzDir() {
-    DIR* d = opendir(FuzzDir);
-    if (!d) return;
-    while (struct dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlinkat(dirfd(d), e->d_name, 0);
-    closedir(d);
-    rmdir(FuzzDir);
-}
-
-// Writes the input as a file of the fuzz directory.
-static void WriteInput(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
-
 // One input: the file written, the reader run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        // The files live in memory (tmpfs) where there is one: the recovery renames, writes and syncs
-        // on every run, and a disk would make each run cost milliseconds instead of microseconds.
-        char shm[] = "/dev/shm/qrfuzz.XXXXXX", tmp[] = "/tmp/qrfuzz.XXXXXX";
-        const char* dir = mkdtemp(shm);
-        if (!dir) dir = mkdtemp(tmp);
-        if (!dir || chdir(dir) != 0) abort();
-        snprintf(FuzzDir, sizeof FuzzDir, "%s", dir);
-        atexit(RemoveFuzzDir);
+        EnterFuzzDir("qrfuzz");
         Headless.onEnd = FuzzEnd;
         StationAtStart = QraStation;
         ready = true;
