@@ -1,5 +1,4 @@
 // The CW messages: "Texts.lst", the marks filled in before keying, SendMessage.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -8,6 +7,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
+#include "keylog/store/lists.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -25,17 +25,7 @@ static void StoreMessage(int k, const char* text) { snprintf(MessageTable[k], Me
 // The notice for a missing "Texts.lst", or one that cannot be read and why; Alt+X leaves the program.
 static void MissingTextsNotice(int error) {
     OpenWindow(10, 5, 47, 8, 1, 15);
-    if (error == ENOENT) {
-        ScreenWriteText("  FILE \"Texts.lst\" IS NOT FOUND");
-        ScreenNewLine();
-        ScreenWriteText("  (needed only for  CW sending)");
-    } else {
-        char reason[48];
-        snprintf(reason, sizeof reason, "  (%.34s)", FileErrorText(error));
-        ScreenWriteText("  FILE \"Texts.lst\" CANNOT BE READ");
-        ScreenNewLine();
-        ScreenWriteText(reason);
-    }
+    WriteFileNoticeHead("Texts.lst", error, "  (needed only for  CW sending)");
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
