@@ -177,29 +177,25 @@ TEST(OperatingScreen, CountersKeepTheirCellsAndStayApartPastTheirWidths) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.qso);
-        auto r = HarnessRun(HarnessScript(), [&] {
-            QralogOperatingScreen(1, 1);
-            QraGrandTotals = c.grand;
-            QraBandTotals[1] = c.grand;
-            QraTourTotals[1] = c.tour;
-            ShowScores();
-        });
-        EXPECT_EQ(r.screen.Text(24, 11, 16), c.qso);
-        EXPECT_EQ(r.screen.Text(24, 12, 16), c.qra);
-        EXPECT_EQ(r.screen.Text(41, 12, 13), c.total);
-        EXPECT_EQ(r.screen.Text(29, 5, 11), c.band);
-        EXPECT_EQ(r.screen.Text(45, 4, 9), c.cell);
-        auto whole = HarnessRun(HarnessScript(), [&] {
-            QralogOperatingScreen(1, 1);
-            QraGrandTotals = c.grand;
-            QraTourTotals[1] = c.tour;
-            DrawOperatingScreen();
-        });
-        EXPECT_EQ(whole.screen.Text(24, 11, 16), c.qso);
-        EXPECT_EQ(whole.screen.Text(24, 12, 16), c.qra);
-        EXPECT_EQ(whole.screen.Text(41, 12, 13), c.total);
-        EXPECT_EQ(whole.screen.Text(45, 4, 9), c.cell);
-        EXPECT_EQ(r.screen.Text(40, 11, 1), whole.screen.Text(40, 11, 1));  // the panel frames stay
-        EXPECT_EQ(r.screen.Text(54, 12, 1), whole.screen.Text(54, 12, 1));
+        // A refresh after the whole draw of no points, and the whole draw: the same cells.
+        for (bool refresh : {true, false}) {
+            auto r = HarnessRun(HarnessScript(), [&] {
+                QralogOperatingScreen(1, 1);
+                QraGrandTotals = c.grand;
+                QraBandTotals[1] = c.grand;
+                QraTourTotals[1] = c.tour;
+                if (refresh) ShowScores();
+                else DrawOperatingScreen();
+            });
+            EXPECT_EQ(r.screen.Text(24, 11, 16), c.qso) << refresh;
+            EXPECT_EQ(r.screen.Text(24, 12, 16), c.qra) << refresh;
+            EXPECT_EQ(r.screen.Text(41, 12, 13), c.total) << refresh;
+            EXPECT_EQ(r.screen.Text(45, 4, 9), c.cell) << refresh;
+            if (refresh) {
+                EXPECT_EQ(r.screen.Text(29, 5, 11), c.band);
+            }
+            EXPECT_EQ(r.screen.Text(40, 11, 1), "\xBA") << refresh;  // the panel frames stay
+            EXPECT_EQ(r.screen.Text(54, 12, 1), "\xB3") << refresh;
+        }
     }
 }
