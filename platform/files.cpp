@@ -44,12 +44,29 @@ static void FileReset(TextFile* f, const char* name) {
     f->afterCr = false;
 }
 
-// Opens name with flags; mode for new files is rw-r--r--.
+// Opens name with flags; mode for new files is rw-r--r--. The open never blocks (a FIFO in place of a
+// file would hold the program for ever) and only a regular file is taken: a folder fails with EISDIR,
+// a FIFO or a device (/dev/zero would never end) with FileNotRegular.
 static bool FileOpenWith(TextFile* f, const char* name, int flags) {
     FileCountOp();
     FileReset(f, name);
-    f->fd = open(name, flags | O_CLOEXEC, 0644);
-    return FileResult(f->fd >= 0);
+    f->fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (f->fd < 0) {
+        if (errno == ENXIO) errno = FileNotRegular;  // a FIFO without a reader, a device without its unit
+        return FileResult(false);
+    }
+    struct stat st;
+    int err = 0;
+    if (fstat(f->fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : FileNotRegular;
+    else if (fcntl(f->fd, F_SETFL, fcntl(f->fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err) {
+        close(f->fd);
+        f->fd = -1;
+        FileLastError = err;
+        return false;
+    }
+    return FileResult(true);
 }
 
 // The folder part of a path, "." for a bare name.
@@ -82,24 +99,8 @@ bool FileExists(const char* name) {
     return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens an existing file for reading. The open never blocks (a FIFO in place of a list would hold the
-// start-up forever), and what is not a regular file is refused with its own reason: a directory, a FIFO,
-// a device such as /dev/zero that would never end.
-bool FileOpenRead(TextFile* f, const char* name) {
-    if (!FileOpenWith(f, name, O_RDONLY | O_NONBLOCK)) return false;
-    struct stat st;
-    int err = 0;
-    if (fstat(f->fd, &st) != 0) err = errno;
-    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : FileNotRegular;
-    else if (fcntl(f->fd, F_SETFL, fcntl(f->fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
-    if (err) {
-        close(f->fd);
-        f->fd = -1;
-        FileLastError = err;
-        return false;
-    }
-    return true;
-}
+// Opens an existing regular file for reading (a FIFO or a device is refused at once).
+bool FileOpenRead(TextFile* f, const char* name) { return FileOpenWith(f, name, O_RDONLY); }
 
 // Creates (or empties) a file for writing.
 bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_TRUNC); }

@@ -50,9 +50,9 @@ bool FileUndoAppend(TextFile* f);
 // Opens an existing regular file for reading, without blocking; anything else fails (EISDIR for a
 // directory, FileNotRegular for a FIFO or a device).
 bool FileOpenRead(TextFile* f, const char* name);
-// Creates (or empties) a file for writing.
+// Creates (or empties) a regular file for writing (a FIFO or a device is refused at once).
 bool FileCreate(TextFile* f, const char* name);
-// Opens a file for writing at its end, creating it when missing.
+// Opens a regular file for writing at its end (a FIFO or a device is refused at once).
 bool FileOpenAppend(TextFile* f, const char* name);
 // Starts a rewrite of name: writes go to a temporary file until FileCommit.
 bool FileCreateAtomic(TextFile* f, const char* name);

@@ -1,5 +1,6 @@
 // The file layer: lines, whole writes, attributes, atomic rewrites, injected faults.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,4 +244,29 @@ TEST_F(FilesTest, ClearingReadOnlyLeavesAnUnreadableFileOrAFolderAsItWas) {
     EXPECT_EQ(st.st_mode & 07777, 0555u);
     ASSERT_EQ(stat("marked", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, AWriteOpenNeverWaitsOnAFifoNorWritesADevice) {
+    // A FIFO in place of the log would hold the append of every QSO (no reader) or swallow the line.
+    ASSERT_EQ(mkfifo("fifo.all", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "null.all"), 0);
+    ASSERT_EQ(mkdir("folder.all", 0755), 0);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"fifo.all", FileNotRegular}, {"null.all", FileNotRegular}, {"folder.all", EISDIR}};
+    for (auto& c : cases) {
+        TextFile f;
+        EXPECT_FALSE(FileOpenAppend(&f, c.name)) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+        EXPECT_FALSE(FileCreate(&f, c.name)) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+    }
+    // With a reader at the other end the open succeeds at the system level and is refused all the same.
+    int reader = open("fifo.all", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TextFile f;
+    EXPECT_FALSE(FileOpenAppend(&f, "fifo.all"));
+    EXPECT_EQ(FileError(), FileNotRegular);
+    close(reader);
 }
