@@ -91,6 +91,29 @@ bool IsScoreLine(const char* line) {
     return score && (!colon || score < colon);
 }
 
+/* -------------------------------------------------------------- own call */
+
+// Drops the spaces before and after a text, in place.
+void TrimSpaces(char* text) {
+    size_t lead = strspn(text, " ");
+    DropFront(text, lead);
+    size_t len = strlen(text);
+    while (len > 0 && text[len - 1] == ' ') text[--len] = 0;
+}
+
+// The own call of a settings line: trimmed and upper-cased, so the files, the log and the summaries all
+// show one form; a control byte anywhere makes it no call, as a terminal would act on it wherever the
+// call is shown or written.
+void OwnCallOfLine(const char* line, int cap, char* out) {
+    out[0] = 0;
+    for (const char* p = line; *p; p++)
+        if ((unsigned char)*p < ' ' || (unsigned char)*p == 127) return;
+    snprintf(out, (size_t)cap + 1, "%s", line + strspn(line, " "));
+    TrimSpaces(out);
+    for (char* p = out; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+}
+
 /* ------------------------------------------------------------ file names */
 
 // Builds the base name: a lower-case call, or one with spaces around it (a settings file edited by

@@ -16,6 +16,11 @@ void SkipField(char* line);
 // Takes the next space-delimited field off the front of line into field (cut to 12 characters).
 void NextField(char* line, char field[NextFieldCapacity + 1]);
 
+// Drops the spaces before and after a text, in place.
+void TrimSpaces(char* text);
+// The own call line 1 of a settings file gives (out holds cap + 1 bytes): without the spaces around it,
+// a-z upper-cased, cut to cap characters; "" (no call) when the line holds a control byte (below 32, or 127).
+void OwnCallOfLine(const char* line, int cap, char* out);
 // Appends value right-aligned in width to the text in line (capacity cap). A number that fills its
 // column right after a number or a sign gets a space first: the line widens, numbers never run
 // together. A label's colon or a space before it is separation enough.

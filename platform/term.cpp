@@ -220,3 +220,31 @@ void TermInstall() {
     TermTimingStart();
     TermStart();
 }
+
+// A screen, input, port or tone that a run without the terminal never uses.
+static void TermNoPresent() {}
+static void TermNoInput(uint64_t) {}
+static bool TermNoPortOpen(int, int) { return false; }
+static void TermNoPortWrite(uint8_t) {}
+static void TermNoPortClose() {}
+static void TermNoSpeaker(int) {}
+static void TermNoShutdown() {}
+static void TermPlainExit(int code) { exit(code); }
+
+// Fills Platform for a run without the terminal.
+void TermInstallPlain() {
+    Platform.present = TermNoPresent;
+    Platform.waitInput = TermNoInput;
+    Platform.monoMs = TermMonoMs;
+    Platform.monoUs = TermMonoUs;
+    Platform.sleepUntilUs = TermSleepUntilUs;
+    Platform.wallTime = TermWallTime;
+    Platform.memAvailable = TermMemAvailable;
+    Platform.portOpen = TermNoPortOpen;
+    Platform.portWrite = TermNoPortWrite;
+    Platform.portClose = TermNoPortClose;
+    Platform.speaker = TermNoSpeaker;
+    Platform.shutdown = TermNoShutdown;
+    Platform.exitProcess = TermPlainExit;
+    ScreenInit();
+}

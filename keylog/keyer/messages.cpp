@@ -19,8 +19,13 @@ char MessageTable[MessageCount + 1][MessageCapacity + 1];
 
 /* ---------------------------------------------------------------- loading */
 
-// Stores a text in a message, cut to 16 characters.
-static void StoreMessage(int k, const char* text) { snprintf(MessageTable[k], MessageCapacity + 1, "%s", text); }
+// Stores a text in a message, cut to 16 characters; a control byte is kept as a space, so the editor never
+// writes one back into the file.
+static void StoreMessage(int k, const char* text) {
+    snprintf(MessageTable[k], MessageCapacity + 1, "%s", text);
+    for (char* p = MessageTable[k]; *p; p++)
+        if ((unsigned char)*p < ' ') *p = ' ';
+}
 
 // The notice for a missing "Texts.lst", or one that cannot be read and why; Alt+X leaves the program.
 static void MissingTextsNotice(int error) {

@@ -225,7 +225,7 @@ void ReplayQso() {
     memcpy(entry + 13, LogStore.time, 5);
     if (!QsoTableAdd(entry, LogStore.mode)) QsoTable.missing++;
     LogStore.replayed++;
-    LogWrite(line);
+    if (!LogStore.readOnly) LogWrite(line);
 }
 
 /* ----------------------------------------------------------------- recovery */

@@ -16,6 +16,7 @@ struct LogStoreState {
     char call[13];   // call of the line read back, padded to 12
     char rcvd[6];    // received exchange of the line read back, padded to 5
     int replayed;    // QSO lines replayed by the recovery
+    bool readOnly;   // a replay for the exports: the QSOs are read back, no new log is written
 };
 extern LogStoreState LogStore;
 

@@ -46,6 +46,7 @@ struct QraStationState {
     unsigned sentNumber;              // sent number, 16-bit (0-65535), initially 1
     char sentText[SentCapacity + 1];  // its text ("001"), kept in step by ShowSentNumber; line 3 of the
                                       // settings file and the sent-number prompt edit the text
+    bool sentHeldAtZero;              // a step down from 0 was held at 0: the next step up only gives it back
 };
 extern QraStationState QraStation;
 

@@ -140,7 +140,7 @@ void ReplayQraQso(const QraOldQso& q) {
     StoreEntry(entry);
     snprintf(QraRecovery.lastSent, sizeof QraRecovery.lastSent, "%s", q.sent);
     QraRecovery.replayed++;
-    NewLogLine(line);
+    if (!QraRecovery.readOnly) NewLogLine(line);
 }
 
 /* ------------------------------------------------------------- recovery */

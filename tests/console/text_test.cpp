@@ -124,3 +124,44 @@ TEST(DateText, ReadDateTextReadsTheClockAtTheCall) {
     }, o);
     EXPECT_EQ(r.err, "DEC.31.2099 JAN.01.2000");
 }
+
+/* ------------------------------------------------------------ own call */
+
+TEST(OwnCallOfLine, TrimmedUpperCasedAndNoCallForAControlByte) {
+    // Line 1 of a settings file and the own call it gives (cut to 12, or 8 where the cap says so).
+    const struct { const char* line; int cap; const char* call; } cases[] = {
+        {"QQ1ABC", 12, "QQ1ABC"},
+        {"  QQ1ABC  ", 12, "QQ1ABC"},
+        {"qq1abc/p", 12, "QQ1ABC/P"},
+        {"Qq1 aBc", 12, "QQ1 ABC"},              // a space inside stays; the file name makes it "-"
+        {"            ", 12, ""},                // only spaces: no call
+        {"", 12, ""},
+        {"   QQ1ABCDEFGHIJ", 12, "QQ1ABCDEFGHI"},  // the spaces in front do not count against the cut
+        {"QQ1ABC\xe9", 12, "QQ1ABC\xe9"},         // code page bytes are no control bytes
+        {"QQ\x1b]2;PWNED\x07", 12, ""},           // a terminal's title sequence
+        {"QQ1\tABC", 12, ""},
+        {"QQ1ABC\r", 12, ""},
+        {"QQ1ABC\x7f", 12, ""},
+        {"\x01QQ1ABC", 12, ""},
+        {"QQ1ABCDEF", 8, "QQ1ABCDE"},
+    };
+    for (auto& c : cases) {
+        char out[13];
+        memset(out, 'x', sizeof out);
+        OwnCallOfLine(c.line, c.cap, out);
+        EXPECT_EQ(std::string(out), c.call) << c.line;
+    }
+}
+
+TEST(TrimSpaces, DropsTheSpacesAroundAText) {
+    const struct { const char* text; const char* trimmed; } cases[] = {
+        {"", ""}, {"   ", ""}, {"QQ1ABC", "QQ1ABC"}, {"  QQ1ABC", "QQ1ABC"}, {"QQ1ABC   ", "QQ1ABC"},
+        {" QQ1 ABC ", "QQ1 ABC"},
+    };
+    for (auto& c : cases) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", c.text);
+        TrimSpaces(text);
+        EXPECT_EQ(std::string(text), c.trimmed) << "'" << c.text << "'";
+    }
+}

@@ -70,6 +70,9 @@ struct HarnessResult {
     std::string File(const std::string& name) const;
     // True when the file exists in the run's directory.
     bool Exists(const std::string& name) const;
+    // The control bytes that are not part of a CR LF line end in the run's files ("" when there are
+    // none), the first of each file as "name@offset=0xNN"; filesSeen, when given, counts the files read.
+    std::string ControlBytes(int* filesSeen = nullptr) const;
 };
 
 // Runs body in a child process with the script. The child starts from the test process's globals

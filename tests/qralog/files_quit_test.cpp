@@ -226,7 +226,8 @@ TEST(FilesQuit, TheQuitWritesSettingsClosingBlockAndBothSummaries) {
     while (struct dirent* e = d ? readdir(d) : nullptr)
         if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
     if (d) closedir(d);
-    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.rus", "QQ1ABC.sum", "ZOR.ini"}));
+    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.adi", "QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.cbr", "QQ1ABC.rus",
+                                            "QQ1ABC.sum", "ZOR.ini"}));
 }
 
 TEST(FilesQuit, NumbersStandInTheirColumns) {
@@ -319,7 +320,8 @@ TEST(FilesQuit, FilesThatCannotBeWrittenAreNamedAfterTheScreenAndTheRestIsWritte
         {"a directory for the settings", "ZOR.ini", {-1, 0, -1}, "not written: ZOR.ini (Is a directory)\n",
          {"QQ1ABC.sum", "QQ1ABC.rus"}},
         {"a full disk", nullptr, {0, 28, -1},
-         "not written: ZOR.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus (No space left on device)\n", {}},
+         "not written: ZOR.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus, QQ1ABC.cbr, QQ1ABC.adi (No space left on device)\n",
+         {}},
     };
     for (auto& c : cases) {
         std::string dir = HarnessTempDir();
@@ -377,7 +379,8 @@ TEST(FilesQuit, AClosingBlockIsNeverTheWholeLog) {
     });
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "not written: QQ1ABC.all (No such file or directory)\n");
+    // Without the log there is nothing to export either.
+    EXPECT_EQ(r.err, "not written: QQ1ABC.all, QQ1ABC.cbr, QQ1ABC.adi (No such file or directory)\n");
     EXPECT_FALSE(r.Exists("QQ1ABC.all"));
     EXPECT_TRUE(r.Exists("QQ1ABC.sum"));
 }

@@ -42,7 +42,7 @@ TEST(QsoRecord, BandTextsAndSentNumbers) {
         unsigned number;
         const char* text;
     } sent[] = {{1, "001"}, {7, "007"}, {42, "042"}, {99, "099"}, {100, "100"}, {123, "123"}, {1234, "123"},
-                {0, "0"},   {65535, "655"}};
+                {0, "000"}, {65535, "655"}};
     for (auto& s : sent) {
         char out[4];
         SentTextOf(s.number, out);
