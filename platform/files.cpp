@@ -175,11 +175,11 @@ static bool FileRewriteTarget(const char* name, char* target, size_t cap) {
 }
 
 // Starts a rewrite of name into a temporary file beside the file it replaces (clearing what killed
-// rewrites left).
-bool FileCreateAtomic(TextFile* f, const char* name) {
+// rewrites left): name itself, or with throughLinks the file its symbolic links lead to.
+static bool FileStartRewrite(TextFile* f, const char* name, bool throughLinks) {
     FileCountOp();
     FileReset(f, name);
-    if (!FileRewriteTarget(name, f->target, sizeof f->target)) return FileResult(false);
+    if (throughLinks && !FileRewriteTarget(name, f->target, sizeof f->target)) return FileResult(false);
     char dir[FilePathMax];
     FileDirOf(f->target, dir, sizeof dir);
     const char* base = strrchr(f->target, '/') ? strrchr(f->target, '/') + 1 : f->target;
@@ -195,6 +195,12 @@ bool FileCreateAtomic(TextFile* f, const char* name) {
     if (f->fd < 0) f->temp[0] = 0;
     return FileResult(f->fd >= 0);
 }
+
+// Starts a rewrite of name that replaces name itself (a link in its place too).
+bool FileCreateAtomic(TextFile* f, const char* name) { return FileStartRewrite(f, name, false); }
+
+// Starts a rewrite of name that replaces the file its symbolic links lead to.
+bool FileCreateAtomicThroughLinks(TextFile* f, const char* name) { return FileStartRewrite(f, name, true); }
 
 // Hands the bytes an atomic rewrite holds back to the system; false on a failed or short write.
 static bool FileFlush(TextFile* f) {

@@ -55,7 +55,12 @@ bool FileCreate(TextFile* f, const char* name);
 // Opens a regular file for writing at its end (a FIFO or a device is refused at once).
 bool FileOpenAppend(TextFile* f, const char* name);
 // Starts a rewrite of name: writes go to a temporary file until FileCommit.
+// A link in name's place is replaced by the new file: the log's backup may be a link to the same file
+// as the log, so the log is never written through one.
 bool FileCreateAtomic(TextFile* f, const char* name);
+// The same, but the rewrite replaces the file name's symbolic links lead to (a settings file kept
+// elsewhere stays linked); a folder, a FIFO or a device at the end is refused, a missing end is made.
+bool FileCreateAtomicThroughLinks(TextFile* f, const char* name);
 // Finishes an atomic rewrite: sync, close, rename over the target, sync the directory.
 bool FileCommit(TextFile* f);
 // Gives up an atomic rewrite: closes and deletes the temporary file.

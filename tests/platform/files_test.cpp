@@ -213,7 +213,7 @@ TEST_F(FilesTest, ARewriteGoesThroughLinksAndNeverReplacesADevice) {
     };
     for (auto& c : cases) {
         TextFile f;
-        bool ok = FileCreateAtomic(&f, c.name) && FileWriteLine(&f, "new") && FileCommit(&f);
+        bool ok = FileCreateAtomicThroughLinks(&f, c.name) && FileWriteLine(&f, "new") && FileCommit(&f);
         EXPECT_EQ(ok, c.target != nullptr) << c.name;
         EXPECT_EQ(FileError(), c.error) << c.name;
         struct stat st;
@@ -226,6 +226,13 @@ TEST_F(FilesTest, ARewriteGoesThroughLinksAndNeverReplacesADevice) {
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // The plain rewrite (the log's) replaces a link in its place and leaves what it led to.
+    TextFile f;
+    ASSERT_TRUE(FileCreateAtomic(&f, "set.ini") && FileWriteLine(&f, "log") && FileCommit(&f));
+    ASSERT_EQ(lstat("set.ini", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Lines("set.ini", 80), std::vector<std::string>{"log"});
+    EXPECT_EQ(Lines("conf/real.ini", 80), std::vector<std::string>{"new"});
 }
 
 TEST_F(FilesTest, ClearingReadOnlyLeavesAnUnreadableFileOrAFolderAsItWas) {
