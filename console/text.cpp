@@ -160,3 +160,16 @@ void BaseNameOf(const char* call, int cap, char* out) {
     }
     out[n] = 0;
 }
+
+/* ---------------------------------------------------------------- numbers */
+
+// Appends a number right-aligned in its width, with a space before it when it would touch its neighbour.
+void AppendNumber(char* line, size_t cap, unsigned long long value, int width) {
+    size_t len = strlen(line);
+    if (len + 1 >= cap) return;
+    char digits[24];
+    int n = snprintf(digits, sizeof digits, "%llu", value);
+    char before = len ? line[len - 1] : ' ';
+    if (n >= width && before != ' ' && before != ':') width = n + 1;
+    snprintf(line + len, cap - len, "%*s", width, digits);
+}

@@ -242,7 +242,9 @@ static void RecoveryMessage(const char* text) {
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramIoStop(code, LogStore.logName);  // the reason after the screen; the contest did not start
+    // A folder or an immutable file in place of the backup is what refused, not the log.
+    const char* name = FileCannotBeReplaced(LogStore.backupName) ? LogStore.backupName : LogStore.logName;
+    ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
 // True when the fields of a line stand where a QSO line's do, as ParseLogLine takes them: a known band

@@ -167,12 +167,13 @@ static void RecoveryMessage(const char* text) {
 // the file that refused (the backup when a directory stands in its place); no file was changed.
 [[noreturn]] static void OldLogDenied() {
     int code = FileError() ? FileError() : EACCES;
-    bool backupRefused = code == EISDIR || code == ENOTEMPTY || code == EEXIST;
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    // The reason after the screen; the contest did not start.
-    ProgramIoStop(code, backupRefused ? QraLogFile.backupName : QraLogFile.logName);
+    // A folder or an immutable file in place of the backup is what refused, not the log.
+    const char* name =
+        FileCannotBeReplaced(QraLogFile.backupName) ? QraLogFile.backupName : QraLogFile.logName;
+    ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
 // Replays every QSO line of the old log into the new one.
@@ -209,8 +210,11 @@ void RecoverQraLog() {
     FileSetReadOnly(logName, false);
     // The rename replaces the previous backup in one step; from here the old log is the backup, also
     // when a start that stopped between the renames left no log file.
-    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     TextFile old;
+    // A log that is there but cannot be read stops the start before it becomes the backup, named as it is.
+    if (FileOpenRead(&old, logName)) FilesCloseRead(&old);
+    else if (FileError() != ENOENT) ProgramIoStop(FileError(), logName);
+    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     bool found = FileOpenRead(&old, backupName);
     if (!found && FileExists(backupName)) ProgramIoStop(FileError(), backupName);
     WriteQraLogHeader();
