@@ -15,7 +15,7 @@ static int ReportLastError() { return FileError() ? FileError() : EIO; }
 // Starts the atomic rewrite of name.
 bool ReportFileStart(ReportFile* r, const char* name) {
     r->error = 0;
-    if (FileCreateAtomic(&r->file, name)) return true;
+    if (FileCreateAtomicThroughLinks(&r->file, name)) return true;  // a linked settings file stays linked
     r->error = ReportLastError();
     NoteUnwritten(name, r->error);
     return false;

@@ -148,8 +148,7 @@ void OpenKeyingPort(int choice) {
 // After the port choice: the patterns, the messages once more, the port, the unit of the speed read.
 void StartKeyer(int choice) {
     BuildMorseTable();
-    // The first reading already told the operator about a missing file.
-    if (FileExists("Texts.lst")) LoadTexts();
+    ReloadTexts();
     OpenKeyingPort(choice);
     Keying.unitMs = UnitOf(Station.speedIndex);
 }

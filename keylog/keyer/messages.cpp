@@ -7,6 +7,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
+#include "keylog/store/lists.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -26,12 +27,10 @@ static void StoreMessage(int k, const char* text) {
         if ((unsigned char)*p < ' ') *p = ' ';
 }
 
-// The notice for a missing "Texts.lst"; Alt+X leaves the program.
-static void MissingTextsNotice() {
+// The notice for a missing "Texts.lst", or one that cannot be read and why; Alt+X leaves the program.
+static void MissingTextsNotice(int error) {
     OpenWindow(10, 5, 47, 8, 1, 15);
-    ScreenWriteText("  FILE \"Texts.lst\" IS NOT FOUND");
-    ScreenNewLine();
-    ScreenWriteText("  (needed only for  CW sending)");
+    WriteFileNoticeHead("Texts.lst", error, "  (needed only for  CW sending)");
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
@@ -50,7 +49,7 @@ void LoadTexts() {
     StoreMessage(15, "@ #");
     TextFile f;
     if (!FileOpenRead(&f, "Texts.lst")) {
-        MissingTextsNotice();
+        MissingTextsNotice(FileError());
         return;
     }
     int k = 0;
@@ -70,6 +69,14 @@ void LoadTexts() {
         StoreMessage(15, joined);
     }
     FileClose(&f);
+}
+
+// Reads "Texts.lst" once more when it can be read: the first reading told the operator why it could not.
+void ReloadTexts() {
+    TextFile f;
+    if (!FileOpenRead(&f, "Texts.lst")) return;
+    FileClose(&f);
+    LoadTexts();
 }
 
 /* ---------------------------------------------------------------- sending */

@@ -137,7 +137,7 @@ static void EditOneLine() {
 static bool WriteTexts() {
     static const char name[] = "Texts.lst";
     TextFile f;
-    bool ok = FileCreateAtomic(&f, name);
+    bool ok = FileCreateAtomicThroughLinks(&f, name);
     char line[40];
     for (int k = 1; ok && k <= EditedCount; k++) {
         if (k <= 9) snprintf(line, sizeof line, "F%d:  %s", k, MessageTable[k]);

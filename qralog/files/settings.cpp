@@ -73,7 +73,7 @@ void SortStations() {
 void LoadStations() {
     QraStationList.count = 0;
     TextFile f;
-    if (!FileOpenRead(&f, "Stns.lst")) return;
+    if (!FilesOpenRead(&f, "Stns.lst")) return;
     char line[StationLineCut + 1];
     while (QraStationList.count < StationListMax && FilesReadLine(&f, line, StationLineCut) >= 0)
         AddStationLine(line);
@@ -108,7 +108,7 @@ static void ApplySettingsLine(int number, const char* line) {
 // Reads "ZOR.ini"; without it the sent number text is "001" and nothing else changes.
 void ReadSettings() {
     TextFile f;
-    if (!FileOpenRead(&f, QraSettingsName)) {
+    if (!FilesOpenRead(&f, QraSettingsName)) {
         snprintf(QraStation.sentText, sizeof QraStation.sentText, "001");
         return;
     }

@@ -165,3 +165,31 @@ TEST(TrimSpaces, DropsTheSpacesAroundAText) {
         EXPECT_EQ(std::string(text), c.trimmed) << "'" << c.text << "'";
     }
 }
+
+TEST(TimeText, TheTimesALogLineAndTheEditorsTake) {
+    // A log line's time: one or two digits, ":", one or two digits, then a space or the end. The editors
+    // take only a time of the day, two digits each, at most 23:59.
+    const struct {
+        const char* text;
+        bool logged, dayTime;
+    } cases[] = {
+        {"12:05", true, true},    {"12:05  QQ2XYZ", true, true}, {"00:00", true, true},  {"23:59", true, true},
+        {"1:5", true, false},     {"12:7 ", true, false},        {"24:00", true, false}, {"12:60", true, false},
+        {"99:99", true, false},   {"12:05x", false, false},      {"123:05", false, false}, {"12:005", false, false},
+        {":05", false, false},    {"12:", false, false},         {"12.05", false, false}, {"QQ2XYZ", false, false},
+        {"", false, false},       {" 12:05", false, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(StartsWithTime(c.text), c.logged) << c.text;
+        EXPECT_EQ(StartsWithDayTime(c.text), c.dayTime) << c.text;
+    }
+}
+
+TEST(BlankControlBytes, EveryControlByteBecomesASpace) {
+    char line[] = "A\tB\x01" "C\x1f" "D\x7f" "E\x80\xff" "F";
+    char withNul[] = {'Q', 0, 'Q', '\r', 'Z'};
+    BlankControlBytes(line, (int)strlen(line));
+    BlankControlBytes(withNul, 5);
+    EXPECT_STREQ(line, "A B C D E\x80\xff" "F");  // CP866 letters above 127 stay
+    EXPECT_EQ(std::string(withNul, 5), "Q Q Z");
+}

@@ -10,8 +10,6 @@ source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/rig_lib.bash"
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
 # Starts keylog and goes through the screens before the own call: memory, name, OPERATING, SB.
 start_keylog() {
     start_program 80 25
@@ -34,12 +32,8 @@ quit_keylog() {
 rig_start
 rig F 14025000
 export KEYLOG_RIG_MODEL=2 KEYLOG_RIG_PORT="127.0.0.1:$RIG_PORT"
-start_keylog
-step "OWN CALL:" C-u qq1abc Enter
-step "log is not found" Enter
-step "CATEGORY:" Enter
-step "SENT  NR:" Enter
-wait_for "Alt+H = HELP"
+start_program 80 25
+start_new_contest
 
 # The band follows the dial: 14 MHz at start, then 7 MHz.
 wait_row 11 "14025.0 kHz"

@@ -11,8 +11,6 @@ source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/rig_lib.bash"
 cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
 # Starts qralog up to its own-call prompt.
 start_qralog() {
     start_program 80 25
@@ -31,11 +29,8 @@ quit_qralog() {
 rig_start
 rig F 3525000 M LSB 2400
 export QRALOG_RIG_MODEL=2 QRALOG_RIG_PORT="127.0.0.1:$RIG_PORT"
-start_qralog
-step "OWN CALL:" qq1abc Enter
-step "log is not found" Enter
-step "SENT  NR:" Enter
-wait_for "Last 10 min:"
+start_program 80 25
+start_new_contest
 
 # Band and mode follow the radio: 3.5 MHz in LSB is SB on 3.5; 1.8 MHz in CW is CW on 1.8.
 wait_row 10 " 3525.0 kHz"

@@ -50,6 +50,12 @@ HarnessScript& HarnessScript::Snap() {
     return *this;
 }
 
+// Keys dropped unseen at this point.
+HarnessScript& HarnessScript::Blind() {
+    events.push_back({EventBlind, 0});
+    return *this;
+}
+
 // All rows with trailing spaces cut.
 std::string HarnessScreen::Dump() const {
     std::string out;

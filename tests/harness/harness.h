@@ -25,6 +25,8 @@ struct HarnessScript {
     HarnessScript& Idle(int ms);
     // Keep the screen as it is at this point.
     HarnessScript& Snap();
+    // Keys typed here were dropped unseen, as a terminal too small for the screen drops them.
+    HarnessScript& Blind();
 };
 
 // One screen as a test reads it.

@@ -260,15 +260,22 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
     EXPECT_EQ(rus[27], "   1.8         5       22      10");
     EXPECT_EQ(rus[30], "   TOTAL       9       40      30");
     EXPECT_EQ(rus[32], Cp866("   ОБЩИЙ РЕЗУЛЬТАТ:    40  +   30  =    70  Total points"));
-    // A sum past 16 bits is written whole.
+    // A sum past 16 bits is written whole, a space apart from the "=" it would touch; counts past
+    // their widths keep a space between them in every row and in the closing line.
     HarnessResult wide = HarnessRun(HarnessScript(), [] {
         Station();
         MakeQraFileNames(QraStation.ownCall);
         QraGrandTotals = {11000, 66000, 65535};
+        QraBandTotals[1] = {123456789, 1234567890, 123456789};
+        WriteClosingBlock();
         WriteSummaries();
     }, o);
     ASSERT_EQ(wide.end, EndReturned) << wide.err;
-    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  =131535  Total points");
+    std::vector<std::string> wideAll = HarnessLines(wide.File("QQ1ABC.all"));
+    ASSERT_GE(wideAll.size(), 3u);
+    EXPECT_EQ(wideAll.back(), "TOTAL SCORE:" + std::string(45, ' ') + "66000 65535");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[25], "   1.8 123456789 1234567890 123456789");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  = 131535  Total points");
 }
 
 TEST(FilesQuit, NoQsoGivesZerosInEveryColumn) {
