@@ -3,12 +3,14 @@
 // thread opens the radio, then five times a second carries out the newest tuning request and reads
 // the frequency and mode; two failed reads in a row close the radio, the reading says no answer, and
 // the thread opens it again every second until it answers. Hamlib's own messages would land on the
-// terminal outside the screen model, so they are silenced.
+// terminal outside the screen model, so they are silenced. The library is loaded only when a radio is
+// set up: it takes some 4 MB of memory that a program without a radio has no use for.
 #include "platform/rig_hamlib.h"
 
 #include "platform/rig.h"
 
 #if KEYLOG_HAVE_HAMLIB
+#include <dlfcn.h>
 #include <hamlib/rig.h>
 #include <pthread.h>
 #include <signal.h>
@@ -18,6 +20,8 @@
 
 #include <atomic>
 
+#include "platform/program.h"
+
 enum {
     RigPollMs = 200,       // one reading every fifth of a second
     RigModeEvery = 5,      // readings between two questions for the mode while the dial stands still
@@ -25,6 +29,45 @@ enum {
     RigFailuresToClose = 2,  // failed reads in a row before the radio counts as gone
     RigStopWaitMs = 500,   // how long the end waits for the thread before leaving it behind
 };
+
+// The Hamlib entries the thread uses, taken from the library when the first radio is set up.
+#define RIG_HAMLIB_ENTRIES(X)                                                                              \
+    X(rig_set_debug) X(rig_set_debug_callback) X(rig_init) X(rig_set_cache_timeout_ms) X(rig_token_lookup) \
+    X(rig_set_conf) X(rig_open) X(rig_close) X(rig_cleanup) X(rig_set_freq) X(rig_get_freq) X(rig_get_mode)
+struct RigHamlibLibrary {
+    void* handle;  // null until loaded
+#define RIG_HAMLIB_POINTER(name) decltype(&::name) name;
+    RIG_HAMLIB_ENTRIES(RIG_HAMLIB_POINTER)
+#undef RIG_HAMLIB_POINTER
+};
+static RigHamlibLibrary Hamlib;
+
+// Loads the library the build was made with (or the system's of the same major version); false, with
+// the reason noted for after the exit, when it cannot be had.
+static bool RigHamlibLoad() {
+    if (Hamlib.handle) return true;
+    const char* const names[] = {KEYLOG_HAMLIB_LIBRARY, "libhamlib.so.4", "libhamlib.so"};
+    void* handle = nullptr;
+    for (const char* name : names)
+        if (name[0] && (handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    char why[300];
+    if (!handle) {
+        snprintf(why, sizeof why, "no radio: Hamlib cannot be loaded (%s)", dlerror());
+        ProgramAfterExitNote(why);
+        return false;
+    }
+#define RIG_HAMLIB_TAKE(name)                                                                  \
+    Hamlib.name = (decltype(&::name))dlsym(handle, #name);                                     \
+    if (!Hamlib.name) {                                                                        \
+        snprintf(why, sizeof why, "no radio: the Hamlib library has no %s", #name);            \
+        ProgramAfterExitNote(why);                                                             \
+        return false;                                                                          \
+    }
+    RIG_HAMLIB_ENTRIES(RIG_HAMLIB_TAKE)
+#undef RIG_HAMLIB_TAKE
+    Hamlib.handle = handle;
+    return true;
+}
 
 // One run of the thread and what it shares with the program. Each start makes a new one, so a thread
 // left behind in a slow radio's call can only see its own stop and never publishes again.
@@ -74,23 +117,23 @@ static int RigHamlibModeKind(rmode_t mode) {
 
 // Sets one configuration value by its Hamlib name.
 static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
-    token_t token = rig_token_lookup(rig, name);
-    if (token != RIG_CONF_END) rig_set_conf(rig, token, value);
+    token_t token = Hamlib.rig_token_lookup(rig, name);
+    if (token != RIG_CONF_END) Hamlib.rig_set_conf(rig, token, value);
 }
 
 // Opens the radio of the settings; null when it cannot be opened now.
 static RIG* RigHamlibOpen(const RigSettings* settings) {
-    RIG* rig = rig_init((rig_model_t)settings->model);
+    RIG* rig = Hamlib.rig_init((rig_model_t)settings->model);
     if (!rig) return nullptr;
-    rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // a cached answer would hide a radio gone away
+    Hamlib.rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // a cached answer would hide a radio gone away
     if (settings->port[0]) RigHamlibConf(rig, "rig_pathname", settings->port);
     if (settings->speed > 0) {
         char speed[16];
         snprintf(speed, sizeof speed, "%d", settings->speed);
         RigHamlibConf(rig, "serial_speed", speed);
     }
-    if (rig_open(rig) != RIG_OK) {
-        rig_cleanup(rig);
+    if (Hamlib.rig_open(rig) != RIG_OK) {
+        Hamlib.rig_cleanup(rig);
         return nullptr;
     }
     return rig;
@@ -98,8 +141,8 @@ static RIG* RigHamlibOpen(const RigSettings* settings) {
 
 // Closes and frees an open radio.
 static void RigHamlibClose(RIG* rig) {
-    rig_close(rig);
-    rig_cleanup(rig);
+    Hamlib.rig_close(rig);
+    Hamlib.rig_cleanup(rig);
 }
 
 // Publishes a reading unless the run was stopped meanwhile.
@@ -112,14 +155,14 @@ static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode)
 // costs a round trip, and a radio left alone stays within the idle budget.
 static bool RigHamlibRead(RigHamlibRun* run, RIG* rig) {
     uint64_t tune = run->tuneHz.exchange(0);
-    if (tune) rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
+    if (tune) Hamlib.rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
     freq_t freq = 0;
-    if (rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
+    if (Hamlib.rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
     uint64_t hz = (uint64_t)(freq + 0.5);
     if (hz != run->lastHz || ++run->sinceMode >= RigModeEvery) {
         rmode_t mode = RIG_MODE_NONE;
         pbwidth_t width = 0;
-        if (rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
+        if (Hamlib.rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
         run->lastMode = RigHamlibModeKind(mode);
         run->sinceMode = 0;
     }
@@ -162,8 +205,9 @@ static void* RigHamlibThread(void* arg) {
 // Starts the thread with every signal blocked in it, so the program's handlers run on the main thread.
 static bool RigHamlibStart(const RigSettings* settings) {
     if (RigHamlib.run) return true;
-    rig_set_debug(RIG_DEBUG_NONE);
-    rig_set_debug_callback(RigHamlibQuiet, nullptr);
+    if (!RigHamlibLoad()) return false;
+    Hamlib.rig_set_debug(RIG_DEBUG_NONE);
+    Hamlib.rig_set_debug_callback(RigHamlibQuiet, nullptr);
     RigHamlibRun* run = new RigHamlibRun;
     run->settings = *settings;
     sigset_t all, old;
