@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -202,6 +203,12 @@ static void* RigHamlibThread(void* arg) {
     return nullptr;
 }
 
+static void RigHamlibStop();
+
+// The end of the process closes the radio first, before the library's own clean-up can run under
+// the thread's feet (a radio caught in a slow answer is left, as at any stop).
+static void RigHamlibAtExit() { RigHamlibStop(); }
+
 // Starts the thread with every signal blocked in it, so the program's handlers run on the main thread.
 static bool RigHamlibStart(const RigSettings* settings) {
     if (RigHamlib.run) return true;
@@ -220,6 +227,9 @@ static bool RigHamlibStart(const RigSettings* settings) {
         return false;
     }
     RigHamlib.run = run;
+    static bool atExit;
+    if (!atExit) atexit(RigHamlibAtExit);
+    atExit = true;
     return true;
 }
 
