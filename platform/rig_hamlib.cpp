@@ -175,6 +175,8 @@ static bool RigHamlibRead(RigHamlibRun* run, RIG* rig) {
 // The thread: open, read five times a second, reopen after the radio went away.
 static void* RigHamlibThread(void* arg) {
     RigHamlibRun* run = (RigHamlibRun*)arg;
+    Hamlib.rig_set_debug(RIG_DEBUG_NONE);  // before any other call: nothing may reach the terminal
+    Hamlib.rig_set_debug_callback(RigHamlibQuiet, nullptr);
     RIG* rig = nullptr;
     int failures = 0;
     while (!run->stop.load()) {
@@ -213,8 +215,6 @@ static void RigHamlibAtExit() { RigHamlibStop(); }
 static bool RigHamlibStart(const RigSettings* settings) {
     if (RigHamlib.run) return true;
     if (!RigHamlibLoad()) return false;
-    Hamlib.rig_set_debug(RIG_DEBUG_NONE);
-    Hamlib.rig_set_debug_callback(RigHamlibQuiet, nullptr);
     RigHamlibRun* run = new RigHamlibRun;
     run->settings = *settings;
     sigset_t all, old;
