@@ -1,6 +1,7 @@
 // Files in the current directory: whole writes, CR LF lines, DOS attributes as
 // the owner write bit, and crash-safe rewrites through a temporary file.
 #include "platform/files.h"
+#include "platform/filefault.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -45,15 +46,16 @@ static void FileReset(TextFile* f, const char* name) {
 static bool FileOpenWith(TextFile* f, const char* name, int flags) {
     FileCountOp();
     FileReset(f, name);
-    f->fd = open(name, flags | O_CLOEXEC, 0644);
+    f->fd = FileFaultHit(FileOpOpen) ? -1 : open(name, flags | O_CLOEXEC, 0644);
     return FileResult(f->fd >= 0);
 }
 
 // Syncs the current directory, so a rename or a new file survives a power cut.
 static void FileSyncDir() {
-    int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int d = FileFaultHit(FileOpOpen) ? -1 : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
-    fsync(d);
+    if (!FileFaultHit(FileOpSync)) fsync(d);
+    FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
     close(d);
 }
 
@@ -61,6 +63,9 @@ static void FileSyncDir() {
 
 // Error code of the last file operation.
 int FileError() { return FileLastError; }
+
+// Sets the error code of the last file operation (for the file services beside this layer).
+void FileSetError(int code) { FileLastError = code; }
 
 // True when name exists and is a regular file.
 bool FileExists(const char* name) {
@@ -96,10 +101,11 @@ bool FileOpenAppend(TextFile* f, const char* name) {
 bool FileUndoAppend(TextFile* f) {
     if (f->appendFrom < 0) return false;
     int saved = FileLastError;
-    bool ok = truncate(f->name, (off_t)f->appendFrom) == 0;
-    int fd = open(f->name, O_WRONLY | O_CLOEXEC);
+    bool ok = !FileFaultHit(FileOpWrite) && truncate(f->name, (off_t)f->appendFrom) == 0;
+    int fd = FileFaultHit(FileOpOpen) ? -1 : open(f->name, O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
-        ok = fsync(fd) == 0 && ok;
+        ok = !FileFaultHit(FileOpSync) && fsync(fd) == 0 && ok;
+        ok = !FileFaultHit(FileOpClose) && ok;
         close(fd);
     }
     FileLastError = saved;
@@ -117,7 +123,7 @@ static void FileRemoveStaleTemps(const char* name) {
         size_t len = strlen(e->d_name);
         if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
             strcmp(e->d_name + len - 4, ".tmp") == 0 &&
-            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4)
+            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 && !FileFaultHit(FileOpUnlink))
             unlink(e->d_name);
     }
     closedir(d);
@@ -129,7 +135,7 @@ bool FileCreateAtomic(TextFile* f, const char* name) {
     FileRemoveStaleTemps(name);
     FileReset(f, name);
     snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", name, (int)getpid());
-    f->fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    f->fd = FileFaultHit(FileOpOpen) ? -1 : open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f->fd < 0) f->temp[0] = 0;
     return FileResult(f->fd >= 0);
 }
@@ -138,7 +144,7 @@ bool FileCreateAtomic(TextFile* f, const char* name) {
 static bool FileFlush(TextFile* f) {
     int done = 0;
     while (done < f->bufLen) {
-        ssize_t n = write(f->fd, f->buf + done, (size_t)(f->bufLen - done));
+        ssize_t n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, f->buf + done, (size_t)(f->bufLen - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -164,17 +170,20 @@ bool FileCommit(TextFile* f) {
         errno = err;
         return FileResult(false);
     }
-    bool ok = fsync(f->fd) == 0;
+    errno = 0;
+    bool ok = !FileFaultHit(FileOpSync) && fsync(f->fd) == 0;
     int err = errno;
-    ok = (close(f->fd) == 0) && ok;
+    bool closed = !FileFaultHit(FileOpClose);
+    if (!closed && !err) err = errno;
+    ok = (close(f->fd) == 0) && closed && ok;
     if (!ok && !err) err = errno;
     f->fd = -1;
     if (ok) {
         FileCountOp();
-        ok = rename(f->temp, f->name) == 0;
+        ok = !FileFaultHit(FileOpRename) && rename(f->temp, f->name) == 0;
         if (!ok) err = errno;
     }
-    if (!ok) unlink(f->temp);
+    if (!ok && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
     else FileSyncDir();
     f->temp[0] = 0;
     errno = err;
@@ -184,9 +193,12 @@ bool FileCommit(TextFile* f) {
 // Gives up an atomic rewrite.
 void FileAbandon(TextFile* f) {
     f->bufLen = 0;
-    if (f->fd >= 0) close(f->fd);
+    if (f->fd >= 0) {
+        FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
+        close(f->fd);
+    }
     f->fd = -1;
-    if (f->temp[0]) unlink(f->temp);
+    if (f->temp[0] && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
     f->temp[0] = 0;
 }
 
@@ -196,7 +208,7 @@ void FileAbandon(TextFile* f) {
 static bool FileFill(TextFile* f) {
     if (f->eof) return false;
     ssize_t n;
-    do n = read(f->fd, f->buf, sizeof f->buf);
+    do n = FileFaultHit(FileOpRead) ? -1 : read(f->fd, f->buf, sizeof f->buf);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         f->eof = true;
@@ -290,7 +302,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
     if (f->temp[0]) {
         if (f->bufLen + len > (int)sizeof f->buf && !FileFlush(f)) return FileResult(false);
         if (len > (int)sizeof f->buf) {
-            ssize_t n = write(f->fd, data, (size_t)len);
+            ssize_t n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, data, (size_t)len);
             if (n >= 0 && n != len) errno = ENOSPC;
             return FileResult(n == len);
         }
@@ -299,7 +311,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         return FileResult(true);
     }
     ssize_t n;
-    do n = write(f->fd, data, (size_t)len);
+    do n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, data, (size_t)len);
     while (n < 0 && errno == EINTR);
     if (n >= 0 && n != len) errno = ENOSPC;
     return FileResult(n == len);
@@ -320,7 +332,7 @@ bool FileWriteLine(TextFile* f, const char* text) {
 bool FileSync(TextFile* f) {
     FileCountOp();
     if (f->fd >= 0 && f->temp[0] && !FileFlush(f)) return FileResult(false);
-    return FileResult(f->fd >= 0 && fsync(f->fd) == 0);
+    return FileResult(f->fd >= 0 && !FileFaultHit(FileOpSync) && fsync(f->fd) == 0);
 }
 
 // Closes the file; an atomic rewrite not committed is abandoned.
@@ -330,7 +342,8 @@ bool FileClose(TextFile* f) {
         return FileResult(true);
     }
     if (f->fd < 0) return FileResult(true);
-    bool ok = close(f->fd) == 0;
+    bool failed = FileFaultHit(FileOpClose);
+    bool ok = close(f->fd) == 0 && !failed;
     f->fd = -1;
     return FileResult(ok);
 }
@@ -340,14 +353,82 @@ bool FileClose(TextFile* f) {
 // Deletes a file.
 bool FileDelete(const char* name) {
     FileCountOp();
-    return FileResult(unlink(name) == 0);
+    return FileResult(!FileFaultHit(FileOpUnlink) && unlink(name) == 0);
 }
 
 // Renames a file, replacing the target.
 bool FileRename(const char* from, const char* to) {
     FileCountOp();
-    bool ok = rename(from, to) == 0;
+    bool ok = !FileFaultHit(FileOpRename) && rename(from, to) == 0;
     if (ok) FileSyncDir();
+    return FileResult(ok);
+}
+
+// Copies the file open on from into the new file to and syncs it: the way to a copy where no link can be made.
+static bool FileCopyInto(int from, const char* to) {
+    int out = FileFaultHit(FileOpOpen) ? -1 : open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    char chunk[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = FileFaultHit(FileOpRead) ? -1 : read(from, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ssize_t put = FileFaultHit(FileOpWrite) ? -1 : write(out, chunk, (size_t)n);
+        if (put != n) {
+            if (put >= 0) errno = ENOSPC;
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && !FileFaultHit(FileOpSync) && fsync(out) == 0;
+    int err = errno;
+    bool closed = !FileFaultHit(FileOpClose);
+    if (!closed) err = errno;
+    ok = close(out) == 0 && closed && ok;
+    errno = err;
+    return ok;
+}
+
+// True when a link failed because the file system makes none (FAT, some network shares), not for a fault.
+static bool FileLinkImpossible(int code) {
+    return code == EPERM || code == EXDEV || code == EMLINK || code == EOPNOTSUPP || code == ENOSYS;
+}
+
+// Makes copy a complete copy of name in one step: a hard link (or, where links cannot be made, a synced
+// copy) under a temporary name, renamed over copy. name is not changed; at every instant copy is the old
+// copy or the new one, whole.
+bool FileKeepCopy(const char* name, const char* copy) {
+    struct stat a, b;
+    if (stat(name, &a) == 0 && stat(copy, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return FileResult(true);  // a start stopped after the link already made copy the very file
+    FileRemoveStaleTemps(copy);
+    char temp[FileNameMax + 16];
+    snprintf(temp, sizeof temp, ".%s.%d.tmp", copy, (int)getpid());
+    if (!FileFaultHit(FileOpUnlink)) unlink(temp);
+    FileCountOp();
+    bool ok = !FileFaultHit(FileOpLink) && linkat(AT_FDCWD, name, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0;
+    if (!ok && FileLinkImpossible(errno)) {
+        int from = FileFaultHit(FileOpOpen) ? -1 : open(name, O_RDONLY | O_CLOEXEC);
+        ok = from >= 0 && FileCopyInto(from, temp);
+        int err = errno;
+        if (from >= 0) {
+            FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
+            close(from);
+        }
+        errno = err;
+    }
+    if (ok) {
+        FileCountOp();
+        ok = !FileFaultHit(FileOpRename) && rename(temp, copy) == 0;
+    }
+    int err = errno;
+    if (!ok && !FileFaultHit(FileOpUnlink)) unlink(temp);
+    if (ok) FileSyncDir();
+    errno = err;
     return FileResult(ok);
 }
 

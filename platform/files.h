@@ -35,6 +35,8 @@ extern FileFaultPlan FileFaults;
 
 // Error code of the last file operation (0 after success).
 int FileError();
+// Sets the error code of the last file operation (for the file services beside this layer, the lock).
+void FileSetError(int code);
 // True when name exists and is a regular file.
 bool FileExists(const char* name);
 // Cuts a file opened with FileOpenAppend back to the size it had then (also after its close): a write
@@ -67,6 +69,9 @@ bool FileSync(TextFile* f);
 bool FileClose(TextFile* f);
 // Deletes a file.
 bool FileDelete(const char* name);
+// Makes copy a complete copy of name, replacing the old copy in one step (a hard link where the file
+// system allows one, else a synced copy, under a temporary name renamed over copy); name is untouched.
+bool FileKeepCopy(const char* name, const char* copy);
 // Renames a file (replacing the target).
 bool FileRename(const char* from, const char* to);
 // Sets or clears the DOS read-only attribute (the owner's write bit).
