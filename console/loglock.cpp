@@ -26,8 +26,7 @@ void TakeLogLock(const char* baseName, const char* program) {
     OpenWindow(2, 14, 79, 14, Red, White);
     ScreenWriteText(" ");
     ScreenWriteText(line);
-    ClockWait(3000);
-    ResetScreen();
+    ClockWait(3000);  // the line stays on the screen until the terminal is restored
     ProgramAfterExitNote(line);
     ProgramExit(LogInUseExitCode);
 }

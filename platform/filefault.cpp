@@ -3,11 +3,13 @@
 
 #include <errno.h>
 
-FileFailPlan FileFail = {0, 0, 0, -1};
+FileFailPlan FileFail = {0, 0, 0, -1, -1, 0};
 
 // Counts one operation and fails the planned one.
 bool FileFaultHit(FileOpKind kind) {
-    if (++FileFail.count != FileFail.failAt) return false;
+    long number = ++FileFail.count;
+    if (FileFail.onlyKind >= 0) number = kind == FileFail.onlyKind ? ++FileFail.kindCount : 0;
+    if (number == 0 || number != FileFail.failAt) return false;
     FileFail.failedKind = kind;
     errno = FileFail.failErrno ? FileFail.failErrno : EIO;
     return true;

@@ -15,6 +15,8 @@ struct FileFailPlan {
     int failErrno;   // the error it gives (ENOSPC, EIO, EACCES)
     long count;      // operations made so far
     int failedKind;  // the FileOpKind of the operation that failed, -1 before
+    int onlyKind = -1;  // when not -1, failAt counts only the operations of this FileOpKind
+    long kindCount = 0; // operations of onlyKind made so far
 };
 extern FileFailPlan FileFail;
 

@@ -1,5 +1,6 @@
 // Recovery of the previous run's log at start: the same totals after a restart, the backup,
 // interruptions at any point, the QSO limit, and old logs with bad bytes.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <stdio.h>
@@ -15,6 +16,7 @@
 #include "keylog/core/tables.h"
 #include "keylog/store/logfile.h"
 #include "keylog/store/station.h"
+#include "platform/filefault.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -197,14 +199,53 @@ TEST(StoreRecovery, NoOldLogGivesAHeaderOnlyLogAndTwoStartsKeepBothHeaderOnly) {
     EXPECT_EQ(second.File("QQ1ABC-P.bak"), header);
 }
 
-TEST(StoreRecovery, AMissingLogIsRecoveredFromTheBackup) {
+TEST(StoreRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) {
+    // The operator moves the log away to begin a new contest: the old one must not come back from the
+    // backup, and the backup stays as the earlier start made it.
     HarnessOptions o;
-    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
-    HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+    o.files = {{"QQ1ABC.all", FirstRunLog()}};
+    HarnessResult first = HarnessRun(HarnessScript(), RecoverBody, o);
+    ASSERT_EQ(first.end, EndReturned) << first.err;
+    ASSERT_EQ(first.File("QQ1ABC.bak"), FirstRunLog());
+    const std::string bak = first.dir + "/QQ1ABC.bak";
+    ASSERT_EQ(rename((first.dir + "/QQ1ABC.all").c_str(), (first.dir + "/moved.all").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(bak.c_str(), &before), 0);
+    HarnessOptions again;
+    again.dir = first.dir;
+    HarnessResult r = HarnessRun(HarnessScript().Snap().Key(13), RecoverBody, again);
     ASSERT_EQ(r.end, EndReturned) << r.err;
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(38, 14, 40), "QQ1ABC log is not found. OK?            ");
+    EXPECT_EQ(Field(r.err, "grand"), 0);
+    EXPECT_TRUE(QsosOf(r.File("QQ1ABC.all")).empty());
+    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
+    struct stat after;
+    ASSERT_EQ(stat(bak.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+TEST(StoreRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) {
+    // A file system without hard links (FAT) refuses the link with EPERM: the backup is then a synced copy.
+    HarnessOptions o;
+    o.files = {{"QQ1ABC.all", FirstRunLog()}};
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+        RecoverBody();
+        fprintf(stderr, "failed kind %d\n", FileFail.failedKind);
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_NE(r.err.find("failed kind 5"), std::string::npos) << r.err;  // the link was refused
     EXPECT_EQ(Field(r.err, "grand"), FirstRunCount);
     EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
     EXPECT_EQ(QsosOf(r.File("QQ1ABC.all")), QsosOf(FirstRunLog()));
+    struct stat a, b;
+    ASSERT_EQ(stat((r.dir + "/QQ1ABC.all").c_str(), &a), 0);
+    ASSERT_EQ(stat((r.dir + "/QQ1ABC.bak").c_str(), &b), 0);
+    EXPECT_EQ(b.st_nlink, 1u);  // a copy, not a link
 }
 
 TEST(StoreRecovery, TheClosingBlockOfAFinishedLogIsNoQso) {
@@ -370,7 +411,7 @@ TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
     const struct {
         const char* name;
         const char* file;
-    } cases[] = {{"the log", "QQ1ABC.all"}, {"the backup, the log gone", "QQ1ABC.bak"}};
+    } cases[] = {{"the log", "QQ1ABC.all"}};
     for (auto& c : cases) {
         static const char* file;
         file = c.file;
@@ -389,6 +430,22 @@ TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
         chmod((r.dir + "/" + c.file).c_str(), 0644);
         EXPECT_EQ(r.File(c.file), FirstRunLog()) << c.name;
     }
+}
+
+TEST(StoreRecovery, AnUnreadableBackupWithoutTheLogIsLeftAlone) {
+    // No log is a new contest: the backup of an older run is not read, so its rights do not matter.
+    HarnessOptions o;
+    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
+    HarnessResult r = HarnessRun(HarnessScript().Key(13), [] {
+        chmod(".", 0777);
+        chmod("QQ1ABC.bak", 0);
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) abort();
+        RecoverBody();
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(Field(r.err, "grand"), 0);
+    chmod((r.dir + "/QQ1ABC.bak").c_str(), 0644);
+    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
 }
 
 TEST(StoreRecovery, ADirectoryInPlaceOfTheLogStopsWithTheIoReport) {

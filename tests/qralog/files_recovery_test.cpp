@@ -1,5 +1,6 @@
 // Recovery of the previous run's log at start: the same counters after a restart, the backup,
 // interruptions at any point, QSOs beyond the memory limit, and old logs with bad bytes.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +13,7 @@
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "platform/filefault.h"
 #include "qralog/core/clock.h"
 #include "qralog/core/record.h"
 #include "qralog/core/state.h"
@@ -239,14 +241,52 @@ TEST(FilesRecovery, NoOldLogGivesAHeaderOnlyLogAndTwoStartsKeepItHeaderOnly) {
     EXPECT_EQ(second.File("QQ1ABC-P.bak"), header);
 }
 
-TEST(FilesRecovery, AMissingLogIsRecoveredFromTheBackup) {
+TEST(FilesRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) {
+    // The operator moves the log away to begin a new contest: the old one must not come back from the
+    // backup, and the backup stays as the earlier start made it.
     HarnessOptions o;
-    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
-    HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+    o.files = {{"QQ1ABC.all", FirstRunLog()}};
+    HarnessResult first = HarnessRun(HarnessScript(), RecoverBody, o);
+    ASSERT_EQ(first.end, EndReturned) << first.err;
+    ASSERT_EQ(first.File("QQ1ABC.bak"), FirstRunLog());
+    const std::string bak = first.dir + "/QQ1ABC.bak";
+    ASSERT_EQ(rename((first.dir + "/QQ1ABC.all").c_str(), (first.dir + "/moved.all").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(bak.c_str(), &before), 0);
+    HarnessOptions again;
+    again.dir = first.dir;
+    HarnessResult r = HarnessRun(HarnessScript().Snap().Key(13), RecoverBody, again);
     ASSERT_EQ(r.end, EndReturned) << r.err;
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(38, 14, 40), "QQ1ABC log is not found. OK?            ");
+    EXPECT_EQ(Field(r.err, "grand"), 0);
+    EXPECT_TRUE(QsosOf(r.File("QQ1ABC.all")).empty());
+    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
+    struct stat after;
+    ASSERT_EQ(stat(bak.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(FilesRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) {
+    // A file system without hard links (FAT) refuses the link with EPERM: the backup is then a synced copy.
+    HarnessOptions o;
+    o.files = {{"QQ1ABC.all", FirstRunLog()}};
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+        RecoverBody();
+        fprintf(stderr, "failed kind %d\n", FileFail.failedKind);
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_NE(r.err.find("failed kind 5"), std::string::npos) << r.err;  // the link was refused
     EXPECT_EQ(Field(r.err, "grand"), FirstRunCount);
     EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
+    struct stat b;
+    ASSERT_EQ(stat((r.dir + "/QQ1ABC.bak").c_str(), &b), 0);
+    EXPECT_EQ(b.st_nlink, 1u);  // a copy, not a link
 }
 
 TEST(FilesRecovery, ClosingBlocksAndShortLinesAreNoQsos) {
