@@ -416,6 +416,11 @@ HarnessScript KillKeys() {
 TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
     const std::vector<std::string> logged = QsosOf(FirstRunLog());
     ASSERT_EQ((int)logged.size(), FirstRunCount);
+    // The log a recovery that is not killed writes: a kill in the recovery leaves it or the old one.
+    HarnessOptions whole;
+    whole.files = {{"QQ1ABC.all", FirstRunLog()}};
+    const std::string recovered = HarnessRun(HarnessScript(), RecoverBody, whole).File("QQ1ABC.all");
+    ASSERT_EQ(QsosOf(recovered), logged);
     for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInQuit}) {
         Phase = phase;
         bool finished = false;
@@ -429,6 +434,13 @@ TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
             if (!finished) {
                 ASSERT_EQ(r.signal, 9) << phase << " " << k;
                 kills++;
+                if (phase == KillInRecovery) {
+                    // At every instant the log is the old one or the new one, whole; the backup is missing
+                    // (none before) or the old log, whether a link or a copy made it.
+                    std::string all = r.File("QQ1ABC.all");
+                    EXPECT_TRUE(all == FirstRunLog() || all == recovered) << k;
+                    EXPECT_TRUE(!r.Exists("QQ1ABC.bak") || r.File("QQ1ABC.bak") == FirstRunLog()) << k;
+                }
             } else {
                 ASSERT_TRUE(r.end == EndReturned || (r.end == EndExited && r.exitCode == 0))
                     << phase << " " << k << r.err;
