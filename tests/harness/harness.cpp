@@ -209,7 +209,7 @@ static void HarnessChildEnd(HeadlessEnd how, int code) {
     HarnessPut(head, sizeof head);
     uint64_t tail[2] = {Headless.nowUs, Headless.script.size() - Headless.next};
     HarnessPut(tail, sizeof tail);
-    int64_t ops[2] = {FileFail.count, FileFail.failedKind};
+    int64_t ops[3] = {FileFail.count, FileFail.failedKind, Headless.shutDown};
     HarnessPut(ops, sizeof ops);
     for (auto* marks : {&Headless.port, &Headless.speaker}) {
         uint64_t n = marks->size();
@@ -279,12 +279,13 @@ static void HarnessParse(const std::string& in, HarnessResult* r) {
         if (tag != 'E') return;
         int32_t head[4];
         uint64_t tail[2];
-        int64_t ops[2];
+        int64_t ops[3];
         if (!HarnessGet(in, pos, head, sizeof head) || !HarnessGet(in, pos, tail, sizeof tail) ||
             !HarnessGet(in, pos, ops, sizeof ops))
             return;
         r->fileOps = (long)ops[0];
         r->failedKind = (int)ops[1];
+        r->restored = ops[2] != 0;
         r->end = (HeadlessEnd)head[0];
         r->exitCode = head[1];
         r->portKind = head[2];

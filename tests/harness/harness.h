@@ -67,6 +67,7 @@ struct HarnessResult {
     uint64_t endUs = 0;      // virtual time at the end
     size_t keysLeft = 0;     // script events never reached
     std::string err;         // standard error of the run
+    bool restored = false;   // the program put the terminal back before it ended (Platform.shutdown ran)
     long fileOps = 0;        // file operations the run made (see FileFailPlan)
     int failedKind = -1;     // the FileOpKind of the operation the plan failed, -1 when none was
     std::string dir;         // the directory the run used (kept for the test to read)
