@@ -17,7 +17,36 @@ FileFaultPlan FileFaults = {-1, 0, -1};
 // Error code of the last operation.
 static int FileLastError;
 
+// The temporary files of the atomic rewrites in progress, removed when the program stops before their
+// commit (a stop on a read error of the old log while the new one is being written).
+static struct {
+    char names[8][FileNameMax + 16];
+    int count;
+} FilePending;
+
 /* ---------------------------------------------------------------- helpers */
+
+// Notes a temporary file of a rewrite in progress.
+static void FilePendingAdd(const char* temp) {
+    if (FilePending.count >= 8) return;
+    snprintf(FilePending.names[FilePending.count++], sizeof FilePending.names[0], "%s", temp);
+}
+
+// Forgets a temporary file that was committed or given up.
+static void FilePendingDrop(const char* temp) {
+    for (int i = 0; i < FilePending.count; i++)
+        if (strcmp(FilePending.names[i], temp) == 0) {
+            FilePending.count--;
+            memcpy(FilePending.names[i], FilePending.names[FilePending.count], sizeof FilePending.names[0]);
+            return;
+        }
+}
+
+// Removes the temporary files of the rewrites still in progress: the program is stopping.
+void FileRemovePendingTemps() {
+    for (int i = 0; i < FilePending.count; i++) unlink(FilePending.names[i]);
+    FilePending.count = 0;
+}
 
 // Records the outcome of an operation; returns ok.
 static bool FileResult(bool ok) {
@@ -137,6 +166,7 @@ bool FileCreateAtomic(TextFile* f, const char* name) {
     snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", name, (int)getpid());
     f->fd = FileFaultHit(FileOpOpen) ? -1 : open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f->fd < 0) f->temp[0] = 0;
+    else FilePendingAdd(f->temp);
     return FileResult(f->fd >= 0);
 }
 
@@ -184,7 +214,8 @@ bool FileCommit(TextFile* f) {
         if (!ok) err = errno;
     }
     if (!ok && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
-    else FileSyncDir();
+    else if (ok) FileSyncDir();
+    FilePendingDrop(f->temp);
     f->temp[0] = 0;
     errno = err;
     return FileResult(ok);
@@ -199,6 +230,7 @@ void FileAbandon(TextFile* f) {
     }
     f->fd = -1;
     if (f->temp[0] && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
+    FilePendingDrop(f->temp);
     f->temp[0] = 0;
 }
 

@@ -54,6 +54,8 @@ bool FileCreateAtomic(TextFile* f, const char* name);
 bool FileCommit(TextFile* f);
 // Gives up an atomic rewrite: closes and deletes the temporary file.
 void FileAbandon(TextFile* f);
+// Deletes the temporary files of the atomic rewrites not yet committed (the program is stopping).
+void FileRemovePendingTemps();
 // Reads one line (without its CR LF or LF) into out, at most cap bytes and a NUL;
 // the rest of a longer line is skipped. Returns the length, or -1 at the end of the file.
 int FileReadLine(TextFile* f, char* out, int cap);

@@ -330,6 +330,38 @@ TEST(FilesRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     EXPECT_EQ(r.keysLeft, 1u);  // no key was read
 }
 
+TEST(FilesRecovery, AFailureWhileTheNewLogIsWrittenLeavesTheOldLogInPlace) {
+    // The old log stays the log until the new one is renamed over it: a failure on the way stops the
+    // start with the reason and the log as it was (it was once renamed to the backup first, leaving none).
+    const struct {
+        const char* step;
+        int kind, nth;  // the operation that fails: its kind and its number among those of its kind
+    } cases[] = {
+        {"reading the old log", FileOpRead, 1}, {"writing the new log", FileOpWrite, 2},
+        {"syncing the new log", FileOpSync, 2}, {"closing the new log", FileOpClose, 2},
+        {"renaming the new log over the log", FileOpRename, 2},
+    };
+    for (auto& c : cases) {
+        HarnessOptions o;
+        o.files = {{"QQ1ABC.all", FirstRunLog()}};
+        o.fail = {c.nth, EIO, 0, -1};
+        o.fail.onlyKind = c.kind;
+        HarnessResult r = HarnessRun(HarnessScript().Key(13), RecoverBody, o);
+        ASSERT_EQ(r.end, EndExited) << c.step << r.err;
+        EXPECT_EQ(r.failedKind, c.kind) << c.step;
+        EXPECT_EQ(r.exitCode, 2) << c.step;
+        EXPECT_EQ(r.err, "Runtime error 5 QQ1ABC.all: Input/output error\n") << c.step;
+        EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog()) << c.step;
+        EXPECT_EQ(HarnessDirNames(r.dir), (std::vector<std::string>{"QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.lck"}))
+            << c.step;  // no temporary file left
+        HarnessOptions again;
+        again.dir = r.dir;
+        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
+        ASSERT_EQ(n.end, EndReturned) << c.step << n.err;
+        EXPECT_EQ(Field(n.err, "grand"), FirstRunCount) << c.step;
+    }
+}
+
 TEST(FilesRecovery, ADirectoryInPlaceOfTheLogStopsWithTheIoReport) {
     std::string dir = HarnessTempDir();
     ASSERT_EQ(mkdir((dir + "/QQ1ABC.all").c_str(), 0755), 0);
