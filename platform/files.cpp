@@ -37,7 +37,8 @@ static void FilePendingDrop(const char* temp) {
     for (int i = 0; i < FilePending.count; i++)
         if (strcmp(FilePending.names[i], temp) == 0) {
             FilePending.count--;
-            memcpy(FilePending.names[i], FilePending.names[FilePending.count], sizeof FilePending.names[0]);
+            if (i != FilePending.count)
+                memcpy(FilePending.names[i], FilePending.names[FilePending.count], sizeof FilePending.names[0]);
             return;
         }
 }
