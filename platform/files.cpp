@@ -410,6 +410,7 @@ static bool FileCopyInto(int from, const char* to) {
             ok = n == 0;
             break;
         }
+        FileCountOp();
         ssize_t put = FileFaultHit(FileOpWrite) ? -1 : write(out, chunk, (size_t)n);
         if (put != n) {
             if (put >= 0) errno = ENOSPC;
@@ -417,6 +418,7 @@ static bool FileCopyInto(int from, const char* to) {
             break;
         }
     }
+    if (ok) FileCountOp();
     ok = ok && !FileFaultHit(FileOpSync) && fsync(out) == 0;
     int err = errno;
     bool closed = !FileFaultHit(FileOpClose);

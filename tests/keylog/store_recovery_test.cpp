@@ -304,12 +304,16 @@ TEST(StoreRecovery, QsosBeyondTheLimitStayOnDiskAndBlockTheRewrite) {
 /* -------------------------------------------------------- interruptions */
 
 // What a run does after the recovery before it is killed.
-enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend };
+enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInCopyingRecovery };
 int Phase;
 
 // The body of a run that may be killed: the recovery, then a deletion with its rewrite, or one more QSO.
 void KillBody() {
     StationQq1abc();
+    if (Phase == KillInCopyingRecovery) {  // a file system without hard links: the backup is a copy
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+    }
     RecoverLog();
     if (Phase == KillInRewrite) {
         QsoTableDropLast();
@@ -329,7 +333,7 @@ TEST(StoreRecovery, AKillAtAnyPointLosesNoQso) {
     whole.files = {{"QQ1ABC.all", FirstRunLog()}};
     const std::string recovered = HarnessRun(HarnessScript(), RecoverBody, whole).File("QQ1ABC.all");
     ASSERT_EQ(QsosOf(recovered), logged);
-    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend}) {
+    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInCopyingRecovery}) {
         Phase = phase;
         bool finished = false;
         int kills = 0;
@@ -342,7 +346,7 @@ TEST(StoreRecovery, AKillAtAnyPointLosesNoQso) {
             if (!finished) {
                 ASSERT_EQ(r.signal, 9) << phase << " " << k;
                 kills++;
-                if (phase == KillInRecovery) {
+                if (phase == KillInRecovery || phase == KillInCopyingRecovery) {
                     // At every instant the log is the old one or the new one, whole; the backup is missing
                     // (none before) or the old log, whether a link or a copy made it.
                     std::string all = r.File("QQ1ABC.all");

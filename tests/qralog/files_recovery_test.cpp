@@ -419,12 +419,16 @@ TEST(FilesRecovery, QsosBeyondTheLimitStayOnDiskAndBlockTheRewrite) {
 /* -------------------------------------------------------- interruptions */
 
 // What a run does after the recovery before it may be killed.
-enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInQuit };
+enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInQuit, KillInCopyingRecovery };
 int Phase;
 
 // The body of a run that may be killed: the recovery, then a deletion in the editor, one more QSO, or the quit.
 void KillBody() {
     Station();
+    if (Phase == KillInCopyingRecovery) {  // a file system without hard links: the backup is a copy
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+    }
     RecoverQraLog();
     if (Phase == KillInRewrite) {
         EditLog();  // the script blanks the last QSO and closes the editor
@@ -453,7 +457,7 @@ TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
     whole.files = {{"QQ1ABC.all", FirstRunLog()}};
     const std::string recovered = HarnessRun(HarnessScript(), RecoverBody, whole).File("QQ1ABC.all");
     ASSERT_EQ(QsosOf(recovered), logged);
-    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInQuit}) {
+    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInQuit, KillInCopyingRecovery}) {
         Phase = phase;
         bool finished = false;
         int kills = 0;
@@ -466,7 +470,7 @@ TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
             if (!finished) {
                 ASSERT_EQ(r.signal, 9) << phase << " " << k;
                 kills++;
-                if (phase == KillInRecovery) {
+                if (phase == KillInRecovery || phase == KillInCopyingRecovery) {
                     // At every instant the log is the old one or the new one, whole; the backup is missing
                     // (none before) or the old log, whether a link or a copy made it.
                     std::string all = r.File("QQ1ABC.all");
