@@ -18,6 +18,7 @@
 #include "keylog/store/station.h"
 #include "platform/filefault.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/log_checks.h"
 
 namespace {
 
@@ -197,55 +198,6 @@ TEST(StoreRecovery, NoOldLogGivesAHeaderOnlyLogAndTwoStartsKeepBothHeaderOnly) {
     ASSERT_EQ(second.end, EndReturned) << second.err;
     EXPECT_EQ(second.File("QQ1ABC-P.all"), header);
     EXPECT_EQ(second.File("QQ1ABC-P.bak"), header);
-}
-
-TEST(StoreRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) {
-    // The operator moves the log away to begin a new contest: the old one must not come back from the
-    // backup, and the backup stays as the earlier start made it.
-    HarnessOptions o;
-    o.files = {{"QQ1ABC.all", FirstRunLog()}};
-    HarnessResult first = HarnessRun(HarnessScript(), RecoverBody, o);
-    ASSERT_EQ(first.end, EndReturned) << first.err;
-    ASSERT_EQ(first.File("QQ1ABC.bak"), FirstRunLog());
-    const std::string bak = first.dir + "/QQ1ABC.bak";
-    ASSERT_EQ(rename((first.dir + "/QQ1ABC.all").c_str(), (first.dir + "/moved.all").c_str()), 0);
-    struct stat before;
-    ASSERT_EQ(stat(bak.c_str(), &before), 0);
-    HarnessOptions again;
-    again.dir = first.dir;
-    HarnessResult r = HarnessRun(HarnessScript().Snap().Key(13), RecoverBody, again);
-    ASSERT_EQ(r.end, EndReturned) << r.err;
-    ASSERT_EQ(r.snaps.size(), 1u);
-    EXPECT_EQ(r.snaps[0].Text(38, 14, 40), "QQ1ABC log is not found. OK?            ");
-    EXPECT_EQ(Field(r.err, "grand"), 0);
-    EXPECT_TRUE(QsosOf(r.File("QQ1ABC.all")).empty());
-    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
-    struct stat after;
-    ASSERT_EQ(stat(bak.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-}
-
-TEST(StoreRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) {
-    // A file system without hard links (FAT) refuses the link with EPERM: the backup is then a synced copy.
-    HarnessOptions o;
-    o.files = {{"QQ1ABC.all", FirstRunLog()}};
-    HarnessResult r = HarnessRun(HarnessScript(), [] {
-        FileFail = {1, EPERM, 0, -1};
-        FileFail.onlyKind = FileOpLink;
-        RecoverBody();
-        fprintf(stderr, "failed kind %d\n", FileFail.failedKind);
-    }, o);
-    ASSERT_EQ(r.end, EndReturned) << r.err;
-    EXPECT_NE(r.err.find("failed kind 5"), std::string::npos) << r.err;  // the link was refused
-    EXPECT_EQ(Field(r.err, "grand"), FirstRunCount);
-    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
-    EXPECT_EQ(QsosOf(r.File("QQ1ABC.all")), QsosOf(FirstRunLog()));
-    struct stat a, b;
-    ASSERT_EQ(stat((r.dir + "/QQ1ABC.all").c_str(), &a), 0);
-    ASSERT_EQ(stat((r.dir + "/QQ1ABC.bak").c_str(), &b), 0);
-    EXPECT_EQ(b.st_nlink, 1u);  // a copy, not a link
 }
 
 TEST(StoreRecovery, TheClosingBlockOfAFinishedLogIsNoQso) {
@@ -464,36 +416,21 @@ TEST(StoreRecovery, AnUnreadableBackupWithoutTheLogIsLeftAlone) {
     EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
 }
 
+/* ---------------------------------------------------- the lock and the backup */
+
+// keylog's start for the log checks both programs pass.
+LogCheckProgram KeylogStart() {
+    return {"keylog", FirstRunLog(), FirstRunCount, RecoverBody,
+            [](const std::string& err) { return Field(err, "grand"); }};
+}
+
+TEST(StoreRecovery, AStartRefusesALogAnotherKeylogHolds) { CheckLogInUseRefused(KeylogStart()); }
+TEST(StoreRecovery, TheHolderWritesItsIdAndKeepsTheLockUntilItEnds) { CheckLockHeldUntilTheEnd(KeylogStart()); }
+TEST(StoreRecovery, ALockFileThatCannotBeOpenedStopsWithItsReason) { CheckUnopenableLockStops(KeylogStart()); }
+TEST(StoreRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) { CheckMovedAwayLogBeginsAnew(KeylogStart()); }
+TEST(StoreRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) { CheckBackupCopiedWithoutLinks(KeylogStart()); }
 TEST(StoreRecovery, AFailureWhileTheNewLogIsWrittenLeavesTheOldLogInPlace) {
-    // The old log stays the log until the new one is renamed over it: a failure on the way stops the
-    // start with the reason and the log as it was (it was once renamed to the backup first, leaving none).
-    const struct {
-        const char* step;
-        int kind, nth;  // the operation that fails: its kind and its number among those of its kind
-    } cases[] = {
-        {"reading the old log", FileOpRead, 1}, {"writing the new log", FileOpWrite, 2},
-        {"syncing the new log", FileOpSync, 2}, {"closing the new log", FileOpClose, 2},
-        {"renaming the new log over the log", FileOpRename, 2},
-    };
-    for (auto& c : cases) {
-        HarnessOptions o;
-        o.files = {{"QQ1ABC.all", FirstRunLog()}};
-        o.fail = {c.nth, EIO, 0, -1};
-        o.fail.onlyKind = c.kind;
-        HarnessResult r = HarnessRun(HarnessScript().Key(13), RecoverBody, o);
-        ASSERT_EQ(r.end, EndExited) << c.step << r.err;
-        EXPECT_EQ(r.failedKind, c.kind) << c.step;
-        EXPECT_EQ(r.exitCode, 2) << c.step;
-        EXPECT_EQ(r.err, "Runtime error 5 QQ1ABC.all: Input/output error\n") << c.step;
-        EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog()) << c.step;
-        EXPECT_EQ(HarnessDirNames(r.dir), (std::vector<std::string>{"QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.lck"}))
-            << c.step;  // no temporary file left
-        HarnessOptions again;
-        again.dir = r.dir;
-        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
-        ASSERT_EQ(n.end, EndReturned) << c.step << n.err;
-        EXPECT_EQ(Field(n.err, "grand"), FirstRunCount) << c.step;
-    }
+    CheckFailureKeepsTheOldLog(KeylogStart());
 }
 
 TEST(StoreRecovery, ADirectoryInPlaceOfTheLogStopsWithTheIoReport) {
