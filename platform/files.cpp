@@ -440,10 +440,9 @@ bool FileKeepCopy(const char* name, const char* copy) {
     struct stat a, b;
     if (stat(name, &a) == 0 && stat(copy, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
         return FileResult(true);  // a start stopped after the link already made copy the very file
-    FileRemoveStaleTemps(copy);
+    FileRemoveStaleTemps(copy);  // also a temporary name this process id was given by a killed run
     char temp[FileNameMax + 16];
     snprintf(temp, sizeof temp, ".%s.%d.tmp", copy, (int)getpid());
-    if (!FileFaultHit(FileOpUnlink)) unlink(temp);
     FileCountOp();
     bool ok = !FileFaultHit(FileOpLink) && linkat(AT_FDCWD, name, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0;
     if (!ok && FileLinkImpossible(errno)) {

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,7 +27,8 @@ static int LockOpen(const char* name) {
     return fd;
 }
 
-// The process id written in an open lock file, or 0.
+// The process id written in an open lock file, or 0 (none, or one of a process that is gone: a holder
+// that could not write its own id leaves the id of an earlier run).
 static int LockHolder(int fd) {
     char text[16] = "";
     if (FileFaultHit(FileOpRead)) return 0;
@@ -34,7 +36,8 @@ static int LockHolder(int fd) {
     if (n <= 0) return 0;
     text[n] = 0;
     long pid = strtol(text, nullptr, 10);
-    return pid > 0 && pid < 1L << 30 ? (int)pid : 0;
+    if (pid <= 0 || pid >= 1L << 30) return 0;
+    return kill((pid_t)pid, 0) == 0 || errno == EPERM ? (int)pid : 0;
 }
 
 // Writes this process's id into the held lock file; a failure leaves the lock held, only the id unknown.

@@ -40,13 +40,15 @@ HarnessOptions WithOldLog(const LogCheckProgram& p, const std::string& dir, bool
 // The refusal line, exit code 3, the screen, and no file moved or written.
 void CheckLogInUseRefused(const LogCheckProgram& p) {
     Checked = &p;
-    // What the holder wrote in the lock file, and the end of the refusal line it gives.
+    // What the holder wrote in the lock file, and the end of the refusal line it gives: the holder is
+    // this test process, alive.
+    const std::string pid = std::to_string(getpid());
     const struct {
-        const char* written;
-        const char* tail;
+        std::string written, tail;
     } cases[] = {
-        {"4242\n", " (process 4242)"},
-        {"", ""},  // a holder that could not write its id
+        {pid + "\n", " (process " + pid + ")"},
+        {"", ""},              // a holder that could not write its id
+        {"999999999\n", ""},   // nor over the id of a process that is gone
     };
     for (auto& c : cases) {
         std::string line = std::string("QQ1ABC.all is in use by another ") + p.name + c.tail;
