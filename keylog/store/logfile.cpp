@@ -260,8 +260,7 @@ void RecoverLog() {
     OpenWindow(38, 14, 77, 14, 1, 7);
     MakeLogBaseName(Station.ownCall);
     TakeLogLock(Tour.baseName, "keylog");  // before the log is touched: another keylog may be logging in it
-    FileSetReadOnly(LogStore.backupName, false);
-    FileSetReadOnly(LogStore.logName, false);
+    FileSetReadOnly(LogStore.logName, false);  // an older backup is left as it is: a rename replaces it
     TextFile old;
     bool found = FileOpenRead(&old, LogStore.logName);
     if (!found && FileError() != ENOENT)

@@ -195,8 +195,7 @@ void RecoverQraLog() {
     TakeLogLock(QraStation.baseName, "qralog");  // before the log is touched: another qralog may be logging in it
     const char* logName = QraLogFile.logName;
     const char* backupName = QraLogFile.backupName;
-    FileSetReadOnly(backupName, false);
-    FileSetReadOnly(logName, false);
+    FileSetReadOnly(logName, false);  // an older backup is left as it is: a rename replaces it
     TextFile old;
     bool found = FileOpenRead(&old, logName);
     if (!found && FileError() != ENOENT) ProgramIoStop(FileError(), logName);  // a log there is never begun anew

@@ -131,6 +131,7 @@ void CheckMovedAwayLogBeginsAnew(const LogCheckProgram& p) {
     struct stat after;
     ASSERT_EQ(stat(bak.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }

@@ -412,6 +412,9 @@ TEST(StoreRecovery, AnUnreadableBackupWithoutTheLogIsLeftAlone) {
     }, o);
     ASSERT_EQ(r.end, EndReturned) << r.err;
     EXPECT_EQ(Field(r.err, "grand"), 0);
+    struct stat st;
+    ASSERT_EQ(stat((r.dir + "/QQ1ABC.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);  // not even its rights changed
     chmod((r.dir + "/QQ1ABC.bak").c_str(), 0644);
     EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
 }
