@@ -124,6 +124,9 @@ std::string CheckFailedRun(const SweepProgram& p, const SweepPlan& plan, const H
         if (r.exitCode != 0 && r.exitCode != 1 && r.exitCode != 2) return "exit code " + std::to_string(r.exitCode);
     }
     if (!r.Exists(p.logName)) return "the log is missing";
+    for (auto& name : HarnessDirNames(r.dir))
+        if (name[0] == '.' && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            return "a temporary file is left: " + name;
     // A run that ends as if nothing went wrong must have logged what the clean run logged (a failure
     // at start-up may show a notice that takes a key and changes the course of the contest).
     if (r.end == EndExited && r.exitCode == 0 && r.err.empty() && r.failedKind >= 0 && n > plan.opsAfter[0] &&
