@@ -70,6 +70,7 @@ static void FileReset(TextFile* f, const char* name) {
     f->eof = false;
     f->appendFrom = -1;
     f->afterCr = false;
+    f->readError = 0;
 }
 
 // Opens name with flags; mode for new files is rw-r--r--.
@@ -246,6 +247,7 @@ static bool FileFill(TextFile* f) {
     if (n <= 0) {
         f->eof = true;
         f->bufLen = f->bufPos = 0;
+        if (n < 0) f->readError = errno ? errno : EIO;
         if (n < 0) FileResult(false);
         return false;
     }
@@ -297,8 +299,9 @@ int FileReadLine(TextFile* f, char* out, int cap) {
             break;
         }
     }
-    if (!any) {
+    if (!any || f->readError) {  // a line a failed read cut short is never handed on as a whole one
         if (cap >= 0) out[0] = 0;
+        FileLastError = f->readError;
         return -1;
     }
     out[len] = 0;

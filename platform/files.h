@@ -22,6 +22,7 @@ struct TextFile {
     bool eof;                     // no more bytes after buf
     long long appendFrom;         // the size an append started from, or -1 (FileUndoAppend)
     bool afterCr;                 // the last line ended at a CR: an LF right after it belongs to that end
+    int readError;                // the error of a failed read, 0 when none: no more lines, and no end taken for one
 };
 
 // Faults that tests inject into the file layer.

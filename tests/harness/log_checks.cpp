@@ -159,13 +159,20 @@ void CheckFailureKeepsTheOldLog(const LogCheckProgram& p) {
     const struct {
         const char* step;
         int kind, nth;  // the operation that fails: its kind and its number among those of its kind
+        int copies;     // the old log is this many copies of the program's old log
     } cases[] = {
-        {"reading the old log", FileOpRead, 1}, {"writing the new log", FileOpWrite, 2},
-        {"syncing the new log", FileOpSync, 2}, {"closing", FileOpClose, 2},
-        {"renaming the new log over the log", FileOpRename, 2},
+        {"reading the old log", FileOpRead, 1, 1},
+        {"reading the old log after some of its lines", FileOpRead, 2, 12},  // more than one read
+        {"writing the new log", FileOpWrite, 2, 1},
+        {"syncing the new log", FileOpSync, 2, 1},
+        {"closing", FileOpClose, 2, 1},
+        {"renaming the new log over the log", FileOpRename, 2, 1},
     };
     for (auto& c : cases) {
+        std::string old;
+        for (int i = 0; i < c.copies; i++) old += p.oldLog;
         HarnessOptions o = WithOldLog(p, HarnessTempDir(), false);
+        o.files[0].second = old;
         o.fail = {c.nth, EIO, 0, -1};
         o.fail.onlyKind = c.kind;
         HarnessResult r = HarnessRun(HarnessScript().Key(13), p.recover, o);
@@ -173,13 +180,13 @@ void CheckFailureKeepsTheOldLog(const LogCheckProgram& p) {
         EXPECT_EQ(r.failedKind, c.kind) << c.step;
         EXPECT_EQ(r.exitCode, 2) << c.step;
         EXPECT_EQ(r.err, "Runtime error 5 QQ1ABC.all: Input/output error\n") << c.step;
-        EXPECT_EQ(r.File("QQ1ABC.all"), p.oldLog) << c.step;
+        EXPECT_EQ(r.File("QQ1ABC.all"), old) << c.step;
         EXPECT_EQ(HarnessDirNames(r.dir), (std::vector<std::string>{"QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.lck"}))
             << c.step;  // no temporary file left
         HarnessOptions again;
         again.dir = r.dir;
         HarnessResult n = HarnessRun(HarnessScript(), p.recover, again);
         ASSERT_EQ(n.end, EndReturned) << c.step << n.err;
-        EXPECT_EQ(p.qsosRead(n.err), p.qsos) << c.step;
+        EXPECT_EQ(p.qsosRead(n.err), p.qsos * c.copies) << c.step;
     }
 }

@@ -12,13 +12,23 @@
 
 namespace {
 
-// The log of the last run: five QSOs on three bands before 12:15.
-const char OldLog[] =
-    "DEC.23.2026  1.8   0  SB  12:01  QQ2AAA       1001   2005     2\r\n"
-    "DEC.23.2026  14    1  SB  12:03  QQ2BBB       1002   1007     1\r\n"
-    "DEC.23.2026  3.5   2  SB  12:05  QQ2AAA       1003   3010     3\r\n"
-    "DEC.23.2026  3.5      SB  12:10  QQ2CCC       1004   4001     4\r\n"
-    "DEC.23.2026  3.5      SB  12:14  QQ2DDD       1005   2002     2\r\n";
+// The log of the last run: five QSOs on three bands before 12:15, then 80 more on 1.8 from 12:15 on,
+// so the log takes more than one read.
+std::string OldLog() {
+    std::string log =
+        "DEC.23.2026  1.8   0  SB  12:01  QQ2AAA       1001   2005     2\r\n"
+        "DEC.23.2026  14    1  SB  12:03  QQ2BBB       1002   1007     1\r\n"
+        "DEC.23.2026  3.5   2  SB  12:05  QQ2AAA       1003   3010     3\r\n"
+        "DEC.23.2026  3.5      SB  12:10  QQ2CCC       1004   4001     4\r\n"
+        "DEC.23.2026  3.5      SB  12:14  QQ2DDD       1005   2002     2\r\n";
+    for (int i = 0; i < 80; i++) {
+        char line[80];
+        snprintf(line, sizeof line, "DEC.23.2026  1.8      SB  12:%02d  QQ7%c%c%c       %d   2%03d     2\r\n",
+                 15 + i / 20, 'A' + i / 26 % 26, 'A' + i % 26, 'A' + i / 4 % 26, 1006 + i, i);
+        log += line;
+    }
+    return log;
+}
 
 // The folder of the contest: lists, settings, the old log and a backup of an older run.
 std::vector<std::pair<std::string, std::string>> Folder() {
@@ -26,7 +36,7 @@ std::vector<std::pair<std::string, std::string>> Folder() {
             {"Stns.lst", "QQ1ABC\r\nQQ2XYZ\r\nQQ3DEF\r\n"},
             {"Texts.lst", "F1:  CQ TEST $ $ TEST\r\nF2:  #\r\nF3:  TU\r\n"},
             {"Vel_Brod.ini", "QQ1ABC\r\n"},
-            {"QQ1ABC.all", OldLog},
+            {"QQ1ABC.all", OldLog()},
             {"QQ1ABC.bak", "an older backup\r\n"}};
 }
 

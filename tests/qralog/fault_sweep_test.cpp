@@ -4,24 +4,35 @@
 // code and the terminal put back, and a clean start afterwards must find every QSO that was on disk
 // before the failure exactly once, with no piece of a line in the log.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include "qralog/core/program.h"
 #include "tests/harness/fault_sweep.h"
 
 namespace {
 
-// The log of the last run: four QSOs on both bands before 12:15.
-const char OldLog[] =
-    "DEC.23.2026  1.8  CW  12:01  QQ2AAA       599 001 599 005        6\r\n"
-    "DEC.23.2026  1.8  CW  12:03  QQ3MXY       599 002 599 012        6\r\n"
-    "DEC.23.2026  3.5  SB  12:05  QQ2AAA       59  003 59  007        3\r\n"
-    "DEC.23.2026  3.5  CW  12:10  QQ2BBB       599 004 599 008        3\r\n";
+// The log of the last run: four QSOs on both bands before 12:15, then 80 more on 3.5 from 12:15 on,
+// so the log takes more than one read.
+std::string OldLog() {
+    std::string log =
+        "DEC.23.2026  1.8  CW  12:01  QQ2AAA       599 001 599 005        6\r\n"
+        "DEC.23.2026  1.8  CW  12:03  QQ3MXY       599 002 599 012        6\r\n"
+        "DEC.23.2026  3.5  SB  12:05  QQ2AAA       59  003 59  007        3\r\n"
+        "DEC.23.2026  3.5  CW  12:10  QQ2BBB       599 004 599 008        3\r\n";
+    for (int i = 0; i < 80; i++) {
+        char line[80];
+        snprintf(line, sizeof line, "DEC.23.2026  3.5  CW  12:%02d  QQ7%c%c%c       599 %03d 599 %03d        3\r\n",
+                 15 + i / 20, 'A' + i / 26 % 26, 'A' + i % 26, 'A' + i / 4 % 26, 5 + i, i);
+        log += line;
+    }
+    return log;
+}
 
 // The folder of the contest: stations, settings, the old log and a backup of an older run.
 std::vector<std::pair<std::string, std::string>> Folder() {
     return {{"Stns.lst", "QQ3MXY\r\nQQ2AAA\r\n"},
             {"ZOR.ini", "QQ1ABC\r\n1\r\n005\r\n"},
-            {"QQ1ABC.all", OldLog},
+            {"QQ1ABC.all", OldLog()},
             {"QQ1ABC.bak", "an older backup\r\n"}};
 }
 
