@@ -188,6 +188,7 @@ void RunFaultSweep(const SweepProgram& p, int shard) {
             HarnessResult r = HarnessRun(SweepKeys(p, p.steps.size()), p.body, o);
             std::string log = r.File(p.logName);
             std::string problem = CheckFailedRun(p, plan, r, n, error);
+            runs++;
             if (problem.empty()) {
                 HarnessOptions again;
                 again.dir = r.dir;
@@ -197,8 +198,8 @@ void RunFaultSweep(const SweepProgram& p, int shard) {
                 p.restartKeys(keys);
                 HarnessResult restart = HarnessRun(keys, p.body, again);
                 problem = CheckRestart(p, plan, restart, n);
+                runs++;
             }
-            runs += 2;
             if (!problem.empty()) {
                 char head[96];
                 snprintf(head, sizeof head, "operation %ld (kind %d) with %s: ", n, r.failedKind, strerror(error));
@@ -206,7 +207,7 @@ void RunFaultSweep(const SweepProgram& p, int shard) {
                                    std::to_string(r.exitCode) + ": " + r.err + "  log:\n" + log);
             }
         }
-    printf("%s fault sweep, shard %d of %d: %ld file operations in the contest, %d runs here, %zu failures\n",
+    printf("%s fault sweep, shard %d of %d: %ld file operations in the contest, %d runs here (failed runs and their restarts), %zu failures\n",
            p.name.c_str(), shard + 1, SweepShards, plan.total, runs, failures.size());
     for (size_t i = 0; i < failures.size() && i < 10; i++) ADD_FAILURE() << failures[i];
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures";
