@@ -174,6 +174,17 @@ std::string CheckRestart(const SweepProgram& p, const SweepPlan& plan, const Har
 
 }  // namespace
 
+// A station list long enough for two reads.
+std::string SweepStationList(const std::string& first) {
+    std::string list = first;
+    for (int i = 0; i < 600; i++) {
+        char call[24];
+        snprintf(call, sizeof call, "QQ8%c%c%c          \r\n", 'A' + i / 26 / 26 % 26, 'A' + i / 26 % 26, 'A' + i % 26);
+        list += call;
+    }
+    return list;
+}
+
 // Fails every operation of the shard with every error and checks each run and its restart.
 void RunFaultSweep(const SweepProgram& p, int shard) {
     SweepPlan plan = CountRuns(p);

@@ -31,6 +31,9 @@ struct SweepProgram {
     std::function<std::string(const std::string&)> qsoOf;      // "time call" of a QSO line, "" for other lines
 };
 
+// A station list of the given lines and 600 more calls on lines of 18 characters, so that reading it
+// takes more than one read.
+std::string SweepStationList(const std::string& first);
 // Runs the operations of one shard with every error, checks each run and its restart, and reports
 // the number of runs and every failure found.
 void RunFaultSweep(const SweepProgram& p, int shard);

@@ -30,21 +30,10 @@ std::string OldLog() {
     return log;
 }
 
-// A station list of the given calls and 600 more on lines of 18 characters, so it takes more than one read.
-std::string StationList(const std::string& first) {
-    std::string list = first;
-    for (int i = 0; i < 600; i++) {
-        char call[24];
-        snprintf(call, sizeof call, "QQ8%c%c%c          \r\n", 'A' + i / 26 / 26 % 26, 'A' + i / 26 % 26, 'A' + i % 26);
-        list += call;
-    }
-    return list;
-}
-
 // The folder of the contest: lists, settings, the old log and a backup of an older run.
 std::vector<std::pair<std::string, std::string>> Folder() {
     return {{"Points.lst", "1,2,3,4,0,0,0,0,0\r\n"},
-            {"Stns.lst", StationList("QQ1ABC\r\nQQ2XYZ\r\nQQ3DEF\r\n")},
+            {"Stns.lst", SweepStationList("QQ1ABC\r\nQQ2XYZ\r\nQQ3DEF\r\n")},
             {"Texts.lst", "F1:  CQ TEST $ $ TEST\r\nF2:  #\r\nF3:  TU\r\n"},
             {"Vel_Brod.ini", "QQ1ABC\r\n"},
             {"QQ1ABC.all", OldLog()},

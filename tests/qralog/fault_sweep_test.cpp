@@ -28,20 +28,9 @@ std::string OldLog() {
     return log;
 }
 
-// A station list of the given calls and 600 more on lines of 18 characters, so it takes more than one read.
-std::string StationList(const std::string& first) {
-    std::string list = first;
-    for (int i = 0; i < 600; i++) {
-        char call[24];
-        snprintf(call, sizeof call, "QQ8%c%c%c          \r\n", 'A' + i / 26 / 26 % 26, 'A' + i / 26 % 26, 'A' + i % 26);
-        list += call;
-    }
-    return list;
-}
-
 // The folder of the contest: stations, settings, the old log and a backup of an older run.
 std::vector<std::pair<std::string, std::string>> Folder() {
-    return {{"Stns.lst", StationList("QQ3MXY\r\nQQ2AAA\r\n")},
+    return {{"Stns.lst", SweepStationList("QQ3MXY\r\nQQ2AAA\r\n")},
             {"ZOR.ini", "QQ1ABC\r\n1\r\n005\r\n"},
             {"QQ1ABC.all", OldLog()},
             {"QQ1ABC.bak", "an older backup\r\n"}};
