@@ -40,10 +40,10 @@ static int LockHolder(int fd) {
     return kill((pid_t)pid, 0) == 0 || errno == EPERM ? (int)pid : 0;
 }
 
-// Writes this process's id into the held lock file; a failure leaves the lock held, only the id unknown.
+// Writes this process's id into the held lock file as a line of its own, CR LF as every file of ours; a failure leaves the lock held, only the id unknown.
 static void LockWritePid(int fd) {
     char text[16];
-    int len = snprintf(text, sizeof text, "%d\n", (int)getpid());
+    int len = snprintf(text, sizeof text, "%d\r\n", (int)getpid());
     if (ftruncate(fd, 0) != 0) return;
     if (FileFaultHit(FileOpWrite)) return;
     if (pwrite(fd, text, (size_t)len, 0) != len) return;

@@ -47,7 +47,7 @@ expect_refused() {
     local program=$1
     wait_in second "EXITED 3"
     local holder
-    holder=$(tr -d '\n' <"$WORK/QQ1ABC.lck")
+    holder=$(tr -d '\r\n' <"$WORK/QQ1ABC.lck")
     [ "$(readlink "/proc/$holder/exe")" = "$BIN/$program" ] || { echo "FAIL: the lock file names $holder, not the first $program"; exit 1; }
     local line="QQ1ABC.all is in use by another $program (process $holder)"
     [ "$(cat "$WORK/second.err")" = "$line" ] || { echo "FAIL: standard error is not the line:"; cat "$WORK/second.err"; exit 1; }

@@ -85,7 +85,7 @@ void CheckLockHeldUntilTheEnd(const LogCheckProgram& p) {
     size_t at = r.err.find("started ");
     ASSERT_NE(at, std::string::npos) << r.err;
     int pid = atoi(r.err.c_str() + at + 8);
-    EXPECT_EQ(r.File("QQ1ABC.lck"), std::to_string(pid) + "\n");
+    EXPECT_EQ(r.File("QQ1ABC.lck"), std::to_string(pid) + "\r\n");
     EXPECT_NE(r.err.find("second lock -1\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("again\n"), std::string::npos) << r.err;
     // The process ended, so the next start takes the lock; the lock file is kept, never deleted.

@@ -38,7 +38,7 @@ TEST(Lock, OneHolderAtATimeWithItsIdWrittenAndTheFileKept) {
     EXPECT_EQ(LockTake("A.lck", &holder), LockTaken);  // taken again in the same process: kept
     HarnessResult files;
     files.dir = dir;
-    EXPECT_EQ(files.File("A.lck"), std::to_string(getpid()) + "\n");
+    EXPECT_EQ(files.File("A.lck"), std::to_string(getpid()) + "\r\n");
     EXPECT_EQ(OtherProcessTries("A.lck"), 'U');
     // The lock of another log lets the first one go; the lock file stays.
     ASSERT_EQ(LockTake("B.lck", &holder), LockTaken);
