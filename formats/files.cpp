@@ -27,15 +27,12 @@ ExportQso* ExportListAdd(ExportList* list) {
     return q;
 }
 
-// Opens the log, or its backup when the log is missing.
-int ExportOpenLog(TextFile* f, const char* logName, const char* backupName, const char** name) {
+// Opens the log as a start would read it back; a missing log is a contest not begun, whatever backup
+// an older run left.
+int ExportOpenLog(TextFile* f, const char* logName, const char** name) {
     *name = logName;
     if (FileOpenRead(f, logName)) return 0;
-    int error = FileError() ? FileError() : ENOENT;
-    if (error != ENOENT || FileExists(logName)) return error;
-    if (!FileOpenRead(f, backupName)) return error;  // neither: the log is reported missing
-    *name = backupName;
-    return 0;
+    return FileError() ? FileError() : ENOENT;
 }
 
 // Today's date for a QSO.

@@ -1,6 +1,7 @@
 // Files in the current directory: whole writes, CR LF lines, DOS attributes as
 // the owner write bit, and crash-safe rewrites through a temporary file.
 #include "platform/files.h"
+#include "platform/filefault.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -18,7 +19,37 @@ FileFaultPlan FileFaults = {-1, 0, -1};
 // Error code of the last operation.
 static int FileLastError;
 
+// The temporary files of the atomic rewrites in progress, removed when the program stops before their
+// commit (a stop on a read error of the old log while the new one is being written).
+static struct {
+    char names[8][FileNameMax + 16];
+    int count;
+} FilePending;
+
 /* ---------------------------------------------------------------- helpers */
+
+// Notes a temporary file of a rewrite in progress.
+static void FilePendingAdd(const char* temp) {
+    if (FilePending.count >= 8) return;
+    snprintf(FilePending.names[FilePending.count++], sizeof FilePending.names[0], "%s", temp);
+}
+
+// Forgets a temporary file that was committed or given up.
+static void FilePendingDrop(const char* temp) {
+    for (int i = 0; i < FilePending.count; i++)
+        if (strcmp(FilePending.names[i], temp) == 0) {
+            FilePending.count--;
+            if (i != FilePending.count)
+                memcpy(FilePending.names[i], FilePending.names[FilePending.count], sizeof FilePending.names[0]);
+            return;
+        }
+}
+
+// Removes the temporary files of the rewrites still in progress: the program is stopping.
+void FileRemovePendingTemps() {
+    for (int i = 0; i < FilePending.count; i++) unlink(FilePending.names[i]);
+    FilePending.count = 0;
+}
 
 // Records the outcome of an operation; returns ok.
 static bool FileResult(bool ok) {
@@ -42,6 +73,7 @@ static void FileReset(TextFile* f, const char* name) {
     f->eof = false;
     f->appendFrom = -1;
     f->afterCr = false;
+    f->readError = 0;
 }
 
 // Opens name with flags; mode for new files is rw-r--r--. The open never blocks (a FIFO in place of a
@@ -50,7 +82,7 @@ static void FileReset(TextFile* f, const char* name) {
 static bool FileOpenWith(TextFile* f, const char* name, int flags) {
     FileCountOp();
     FileReset(f, name);
-    f->fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0644);
+    f->fd = FileFaultHit(FileOpOpen) ? -1 : open(name, flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (f->fd < 0) {
         if (errno == ENXIO) errno = FileNotRegular;  // a FIFO without a reader, a device without its unit
         return FileResult(false);
@@ -82,9 +114,10 @@ static void FileDirOf(const char* path, char* dir, size_t cap) {
 static void FileSyncDir(const char* path = "") {
     char dir[FilePathMax];
     FileDirOf(path, dir, sizeof dir);
-    int d = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int d = FileFaultHit(FileOpOpen) ? -1 : open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
-    fsync(d);
+    if (!FileFaultHit(FileOpSync)) fsync(d);
+    FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
     close(d);
 }
 
@@ -92,6 +125,9 @@ static void FileSyncDir(const char* path = "") {
 
 // Error code of the last file operation.
 int FileError() { return FileLastError; }
+
+// Sets the error code of the last file operation (for the file services beside this layer).
+void FileSetError(int code) { FileLastError = code; }
 
 // True when name exists and is a regular file.
 bool FileExists(const char* name) {
@@ -117,10 +153,11 @@ bool FileOpenAppend(TextFile* f, const char* name) {
 bool FileUndoAppend(TextFile* f) {
     if (f->appendFrom < 0) return false;
     int saved = FileLastError;
-    bool ok = truncate(f->name, (off_t)f->appendFrom) == 0;
-    int fd = open(f->name, O_WRONLY | O_CLOEXEC);
+    bool ok = !FileFaultHit(FileOpWrite) && truncate(f->name, (off_t)f->appendFrom) == 0;
+    int fd = FileFaultHit(FileOpOpen) ? -1 : open(f->name, O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
-        ok = fsync(fd) == 0 && ok;
+        ok = !FileFaultHit(FileOpSync) && fsync(fd) == 0 && ok;
+        ok = !FileFaultHit(FileOpClose) && ok;
         close(fd);
     }
     FileLastError = saved;
@@ -138,7 +175,7 @@ static void FileRemoveStaleTemps(const char* dir, const char* base) {
         size_t len = strlen(e->d_name);
         if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
             strcmp(e->d_name + len - 4, ".tmp") == 0 &&
-            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4)
+            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 && !FileFaultHit(FileOpUnlink))
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
@@ -191,8 +228,9 @@ static bool FileStartRewrite(TextFile* f, const char* name, bool throughLinks) {
         errno = ENAMETOOLONG;
         return FileResult(false);
     }
-    f->fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    f->fd = FileFaultHit(FileOpOpen) ? -1 : open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f->fd < 0) f->temp[0] = 0;
+    else FilePendingAdd(f->temp);
     return FileResult(f->fd >= 0);
 }
 
@@ -206,7 +244,7 @@ bool FileCreateAtomicThroughLinks(TextFile* f, const char* name) { return FileSt
 static bool FileFlush(TextFile* f) {
     int done = 0;
     while (done < f->bufLen) {
-        ssize_t n = write(f->fd, f->buf + done, (size_t)(f->bufLen - done));
+        ssize_t n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, f->buf + done, (size_t)(f->bufLen - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -232,18 +270,22 @@ bool FileCommit(TextFile* f) {
         errno = err;
         return FileResult(false);
     }
-    bool ok = fsync(f->fd) == 0;
+    errno = 0;
+    bool ok = !FileFaultHit(FileOpSync) && fsync(f->fd) == 0;
     int err = errno;
-    ok = (close(f->fd) == 0) && ok;
+    bool closed = !FileFaultHit(FileOpClose);
+    if (!closed && !err) err = errno;
+    ok = (close(f->fd) == 0) && closed && ok;
     if (!ok && !err) err = errno;
     f->fd = -1;
     if (ok) {
         FileCountOp();
-        ok = rename(f->temp, f->target) == 0;
+        ok = !FileFaultHit(FileOpRename) && rename(f->temp, f->target) == 0;
         if (!ok) err = errno;
     }
-    if (!ok) unlink(f->temp);
-    else FileSyncDir(f->target);
+    if (!ok && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
+    else if (ok) FileSyncDir(f->target);
+    FilePendingDrop(f->temp);
     f->temp[0] = 0;
     errno = err;
     return FileResult(ok);
@@ -252,9 +294,13 @@ bool FileCommit(TextFile* f) {
 // Gives up an atomic rewrite.
 void FileAbandon(TextFile* f) {
     f->bufLen = 0;
-    if (f->fd >= 0) close(f->fd);
+    if (f->fd >= 0) {
+        FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
+        close(f->fd);
+    }
     f->fd = -1;
-    if (f->temp[0]) unlink(f->temp);
+    if (f->temp[0] && !FileFaultHit(FileOpUnlink)) unlink(f->temp);
+    FilePendingDrop(f->temp);
     f->temp[0] = 0;
 }
 
@@ -264,11 +310,12 @@ void FileAbandon(TextFile* f) {
 static bool FileFill(TextFile* f) {
     if (f->eof) return false;
     ssize_t n;
-    do n = read(f->fd, f->buf, sizeof f->buf);
+    do n = FileFaultHit(FileOpRead) ? -1 : read(f->fd, f->buf, sizeof f->buf);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         f->eof = true;
         f->bufLen = f->bufPos = 0;
+        if (n < 0) f->readError = errno ? errno : EIO;
         if (n < 0) FileResult(false);
         return false;
     }
@@ -320,8 +367,9 @@ int FileReadLine(TextFile* f, char* out, int cap) {
             break;
         }
     }
-    if (!any) {
+    if (!any || f->readError) {  // a line a failed read cut short is never handed on as a whole one
         if (cap >= 0) out[0] = 0;
+        FileLastError = f->readError;
         return -1;
     }
     out[len] = 0;
@@ -358,7 +406,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
     if (f->temp[0]) {
         if (f->bufLen + len > (int)sizeof f->buf && !FileFlush(f)) return FileResult(false);
         if (len > (int)sizeof f->buf) {
-            ssize_t n = write(f->fd, data, (size_t)len);
+            ssize_t n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, data, (size_t)len);
             if (n >= 0 && n != len) errno = ENOSPC;
             return FileResult(n == len);
         }
@@ -367,7 +415,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         return FileResult(true);
     }
     ssize_t n;
-    do n = write(f->fd, data, (size_t)len);
+    do n = FileFaultHit(FileOpWrite) ? -1 : write(f->fd, data, (size_t)len);
     while (n < 0 && errno == EINTR);
     if (n >= 0 && n != len) errno = ENOSPC;
     return FileResult(n == len);
@@ -388,7 +436,7 @@ bool FileWriteLine(TextFile* f, const char* text) {
 bool FileSync(TextFile* f) {
     FileCountOp();
     if (f->fd >= 0 && f->temp[0] && !FileFlush(f)) return FileResult(false);
-    return FileResult(f->fd >= 0 && fsync(f->fd) == 0);
+    return FileResult(f->fd >= 0 && !FileFaultHit(FileOpSync) && fsync(f->fd) == 0);
 }
 
 // Closes the file; an atomic rewrite not committed is abandoned.
@@ -398,7 +446,8 @@ bool FileClose(TextFile* f) {
         return FileResult(true);
     }
     if (f->fd < 0) return FileResult(true);
-    bool ok = close(f->fd) == 0;
+    bool failed = FileFaultHit(FileOpClose);
+    bool ok = close(f->fd) == 0 && !failed;
     f->fd = -1;
     return FileResult(ok);
 }
@@ -408,17 +457,85 @@ bool FileClose(TextFile* f) {
 // Deletes a file.
 bool FileDelete(const char* name) {
     FileCountOp();
-    return FileResult(unlink(name) == 0);
+    return FileResult(!FileFaultHit(FileOpUnlink) && unlink(name) == 0);
 }
 
 // Renames a file, replacing the target.
 bool FileRename(const char* from, const char* to) {
     FileCountOp();
-    bool ok = rename(from, to) == 0;
+    bool ok = !FileFaultHit(FileOpRename) && rename(from, to) == 0;
     if (ok) FileSyncDir();
     return FileResult(ok);
 }
 
+// Copies the file open on from into the new file to and syncs it: the way to a copy where no link can be made.
+static bool FileCopyInto(int from, const char* to) {
+    int out = FileFaultHit(FileOpOpen) ? -1 : open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    char chunk[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = FileFaultHit(FileOpRead) ? -1 : read(from, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        FileCountOp();
+        ssize_t put = FileFaultHit(FileOpWrite) ? -1 : write(out, chunk, (size_t)n);
+        if (put != n) {
+            if (put >= 0) errno = ENOSPC;
+            ok = false;
+            break;
+        }
+    }
+    if (ok) FileCountOp();
+    ok = ok && !FileFaultHit(FileOpSync) && fsync(out) == 0;
+    int err = errno;
+    bool closed = !FileFaultHit(FileOpClose);
+    if (!closed) err = errno;
+    ok = close(out) == 0 && closed && ok;
+    errno = err;
+    return ok;
+}
+
+// True when a link failed because the file system makes none (FAT, some network shares), not for a fault.
+static bool FileLinkImpossible(int code) {
+    return code == EPERM || code == EXDEV || code == EMLINK || code == EOPNOTSUPP || code == ENOSYS;
+}
+
+// Makes copy a complete copy of name in one step: a hard link (or, where links cannot be made, a synced
+// copy) under a temporary name, renamed over copy. name is not changed; at every instant copy is the old
+// copy or the new one, whole.
+bool FileKeepCopy(const char* name, const char* copy) {
+    struct stat a, b;
+    if (stat(name, &a) == 0 && stat(copy, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return FileResult(true);  // a start stopped after the link already made copy the very file
+    FileRemoveStaleTemps(".", copy);  // also a temporary name this process id was given by a killed run
+    char temp[FileNameMax + 16];
+    snprintf(temp, sizeof temp, ".%s.%d.tmp", copy, (int)getpid());
+    FileCountOp();
+    bool ok = !FileFaultHit(FileOpLink) && linkat(AT_FDCWD, name, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0;
+    if (!ok && FileLinkImpossible(errno)) {
+        int from = FileFaultHit(FileOpOpen) ? -1 : open(name, O_RDONLY | O_CLOEXEC);
+        ok = from >= 0 && FileCopyInto(from, temp);
+        int err = errno;
+        if (from >= 0) {
+            FileFaultHit(FileOpClose);  // counted; the descriptor goes either way
+            close(from);
+        }
+        errno = err;
+    }
+    if (ok) {
+        FileCountOp();
+        ok = !FileFaultHit(FileOpRename) && rename(temp, copy) == 0;
+    }
+    int err = errno;
+    if (!ok && !FileFaultHit(FileOpUnlink)) unlink(temp);
+    if (ok) FileSyncDir();
+    errno = err;
+    return FileResult(ok);
+}
 // Sets or clears the read-only attribute: no write bits, or the owner's restored. Only a regular file
 // the owner can read carries the attribute: a file without read rights (mode 000) or a device, a folder
 // or a FIFO in its place keeps its mode, and the read that follows reports it.

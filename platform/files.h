@@ -29,6 +29,7 @@ struct TextFile {
     bool eof;                     // no more bytes after buf
     long long appendFrom;         // the size an append started from, or -1 (FileUndoAppend)
     bool afterCr;                 // the last line ended at a CR: an LF right after it belongs to that end
+    int readError;                // the error of a failed read, 0 when none: no more lines, and no end taken for one
 };
 
 // Faults that tests inject into the file layer.
@@ -42,6 +43,8 @@ extern FileFaultPlan FileFaults;
 
 // Error code of the last file operation (0 after success).
 int FileError();
+// Sets the error code of the last file operation (for the file services beside this layer, the lock).
+void FileSetError(int code);
 // True when name exists and is a regular file.
 bool FileExists(const char* name);
 // Cuts a file opened with FileOpenAppend back to the size it had then (also after its close): a write
@@ -65,6 +68,8 @@ bool FileCreateAtomicThroughLinks(TextFile* f, const char* name);
 bool FileCommit(TextFile* f);
 // Gives up an atomic rewrite: closes and deletes the temporary file.
 void FileAbandon(TextFile* f);
+// Deletes the temporary files of the atomic rewrites not yet committed (the program is stopping).
+void FileRemovePendingTemps();
 // Reads one line (without its CR LF or LF) into out, at most cap bytes and a NUL;
 // the rest of a longer line is skipped. Returns the length, or -1 at the end of the file.
 int FileReadLine(TextFile* f, char* out, int cap);
@@ -80,6 +85,9 @@ bool FileSync(TextFile* f);
 bool FileClose(TextFile* f);
 // Deletes a file.
 bool FileDelete(const char* name);
+// Makes copy a complete copy of name, replacing the old copy in one step (a hard link where the file
+// system allows one, else a synced copy, under a temporary name renamed over copy); name is untouched.
+bool FileKeepCopy(const char* name, const char* copy);
 // Renames a file (replacing the target).
 bool FileRename(const char* from, const char* to);
 // Sets or clears the DOS read-only attribute (the owner's write bit).

@@ -119,8 +119,8 @@ static void HeadlessPortClose() { Headless.port.push_back({Headless.nowUs, -1});
 // Records a tone change.
 static void HeadlessSpeaker(int hz) { Headless.speaker.push_back({Headless.nowUs, hz}); }
 
-// Nothing to restore.
-static void HeadlessShutdown() {}
+// Nothing to restore; the harness is told that the program put the outside world back.
+static void HeadlessShutdown() { Headless.shutDown = true; }
 
 // Reports the end to the harness.
 static void HeadlessExit(int code) { Headless.onEnd(EndExited, code); }
@@ -144,6 +144,7 @@ void HeadlessInstall() {
     Headless.next = 0;
     Headless.idleEndUs = 0;
     Headless.exhaustedUs = 0;
+    Headless.shutDown = false;
     Headless.port.clear();
     Headless.speaker.clear();
 }

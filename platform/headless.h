@@ -49,6 +49,7 @@ struct HeadlessState {
     int portKind, portIndex;            // the port that was opened last
     void (*onSnapshot)();               // called for EventSnapshot
     void (*onEnd)(HeadlessEnd how, int code);  // called when the run ends; must not return
+    bool shutDown;                      // the outside world was put back (Platform.shutdown ran)
 };
 extern HeadlessState Headless;
 

@@ -22,6 +22,7 @@ void ProgramAfterExitNote(const char* line) {
 
 // Restores the terminal, prints the kept notes and ends the process.
 void ProgramExit(int code) {
+    FileRemovePendingTemps();  // a rewrite cut short leaves the old file, and no temporary one beside it
     Platform.shutdown();
     for (int i = 0; i < ProgramNotes.count; i++) fprintf(stderr, "%s\n", ProgramNotes.lines[i]);
     fflush(stderr);

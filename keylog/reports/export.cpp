@@ -100,7 +100,7 @@ static int ReplayForExport(TextFile* log) {
 int ReadLogForExport(const char** name) {
     MakeLogBaseName(Station.ownCall);
     TextFile log;
-    int error = ExportOpenLog(&log, LogStore.logName, LogStore.backupName, name);
+    int error = ExportOpenLog(&log, LogStore.logName, name);
     if (error) return error;
     ResetCounters();
     QsoTableClear();

@@ -2,9 +2,10 @@
 // the QSO table, and the start of a new tour.
 //
 // No interruption may lose a logged QSO. The new log is always written to a temporary file and
-// renamed over the LogFile only when it is complete and synced; the old log becomes the backup by
-// a rename, so the backup is always a complete file. A start that finds no LogFile but a backup
-// (the previous start stopped between the two renames) reads the backup.
+// renamed over the LogFile only when it is complete and synced; the backup is made beside the old
+// log (a link or a synced copy renamed over the backup), so at every instant the LogFile holds the
+// old log or the new one, whole, and the backup is a complete file. A start that finds no LogFile
+// begins a new contest and leaves an older backup as it is.
 #include "keylog/store/logfile.h"
 
 #include <errno.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/loglock.h"
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
@@ -236,7 +238,7 @@ static void RecoveryMessage(const char* text) {
     ScreenWriteText(text);
 }
 
-// The rename of the old log failed: the message, the pause, then a stop with the reason; nothing was changed.
+// The backup of the old log failed: the message, the pause, then a stop with the reason; nothing was changed.
 [[noreturn]] static void OldLogDenied() {
     int code = FileError() ? FileError() : EACCES;
     RecoveryMessage("Old log file is access denied");
@@ -274,25 +276,18 @@ static void ReplayOldLog(TextFile* old) {
     StoreCloseRead(old);
 }
 
-// Builds LogBaseName, keeps the old log as the backup and replays it into a fresh LogFile.
+// Builds LogBaseName, takes the log's lock, keeps the old log as the backup and replays it into a fresh LogFile.
 void RecoverLog() {
     OpenWindow(38, 14, 77, 14, 1, 7);
     MakeLogBaseName(Station.ownCall);
-    FileSetReadOnly(LogStore.backupName, false);
-    FileSetReadOnly(LogStore.logName, false);
+    TakeLogLock(Tour.baseName, "keylog");  // before the log is touched: another keylog may be logging in it
+    FileSetReadOnly(LogStore.logName, false);  // an older backup is left as it is: a rename replaces it
     TextFile old;
     bool found = FileOpenRead(&old, LogStore.logName);
-    if (found) {
-        StoreCloseRead(&old);
-        if (!FileRename(LogStore.logName, LogStore.backupName)) OldLogDenied();
-    } else if (FileError() != ENOENT) {
+    if (!found && FileError() != ENOENT)
         ProgramIoStop(FileError(), LogStore.logName);  // a log that is there but cannot be read is not begun anew
-    }
-    // From here the old log is the backup: after the rename, or as a start that stopped between the renames
-    // left it (no LogFile then, but a complete backup).
-    bool fromBackup = found || !FileExists(LogStore.logName);
-    found = fromBackup && FileOpenRead(&old, LogStore.backupName);
-    if (fromBackup && !found && FileError() != ENOENT) ProgramIoStop(FileError(), LogStore.backupName);
+    // The old log stays the LogFile until the new one is renamed over it; the backup is made beside it.
+    if (found && !FileKeepCopy(LogStore.logName, LogStore.backupName)) OldLogDenied();
     WriteLogHeader();
     ResetCounters();
     LogStore.replayed = 0;

@@ -99,7 +99,7 @@ static int ReplayForExport(TextFile* log) {
 int ReadLogForExport(const char** name) {
     MakeQraFileNames(QraStation.ownCall);
     TextFile log;
-    int error = ExportOpenLog(&log, QraLogFile.logName, QraLogFile.backupName, name);
+    int error = ExportOpenLog(&log, QraLogFile.logName, name);
     if (error) return error;
     ResetQraCounters();
     ClearEntries();

@@ -1,9 +1,10 @@
 // The recovery of the previous run's log at start.
 //
-// No stop may lose a logged QSO. The old log becomes the backup by one rename, so the backup is
-// always a complete file; the new log is written to a temporary file and renamed over the log file
-// only when it is complete and synced. A start that finds no log file but a backup (the previous
-// start stopped between the two renames) reads the backup.
+// No stop may lose a logged QSO. The backup is made beside the old log (a link or a synced copy
+// renamed over the backup), so it is always a complete file; the new log is written to a temporary
+// file and renamed over the log file only when it is complete and synced, so at every instant the log
+// file holds the old log or the new one, whole. A start that finds no log file begins a new contest
+// and leaves an older backup as it is.
 #include "qralog/files/recovery.h"
 
 #include <errno.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/loglock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -200,23 +202,20 @@ static void SentAfterReplay() {
         snprintf(QraStation.sentText, sizeof QraStation.sentText, "%s", QraRecovery.savedSent);
 }
 
-// Keeps the old log as the backup and replays it into a fresh log file.
+// Takes the log's lock, keeps the old log as the backup and replays it into a fresh log file.
 void RecoverQraLog() {
     OpenWindow(38, 14, 77, 14, Blue, LightGrey);
     MakeQraFileNames(QraStation.ownCall);
+    TakeLogLock(QraStation.baseName, "qralog");  // before the log is touched: another qralog may be logging in it
     const char* logName = QraLogFile.logName;
     const char* backupName = QraLogFile.backupName;
-    FileSetReadOnly(backupName, false);
-    FileSetReadOnly(logName, false);
-    // The rename replaces the previous backup in one step; from here the old log is the backup, also
-    // when a start that stopped between the renames left no log file.
+    FileSetReadOnly(logName, false);  // an older backup is left as it is: a rename replaces it
     TextFile old;
-    // A log that is there but cannot be read stops the start before it becomes the backup, named as it is.
-    if (FileOpenRead(&old, logName)) FilesCloseRead(&old);
-    else if (FileError() != ENOENT) ProgramIoStop(FileError(), logName);
-    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
-    bool found = FileOpenRead(&old, backupName);
-    if (!found && FileExists(backupName)) ProgramIoStop(FileError(), backupName);
+    bool found = FileOpenRead(&old, logName);
+    if (!found && FileError() != ENOENT) ProgramIoStop(FileError(), logName);  // a log there is never begun anew
+    // The old log stays the log file until the new one is renamed over it; the backup replaces the
+    // previous backup in one step.
+    if (found && !FileKeepCopy(logName, backupName)) OldLogDenied();
     WriteQraLogHeader();
     ResetQraCounters();
     ClearEntries();

@@ -237,12 +237,14 @@ TEST(KeylogExport, AMissingOrUnreadableLogIsOneLineAndCodeTwo) {
     }
 }
 
-TEST(KeylogExport, WithoutTheLogTheBackupIsReadAsAStartWouldAndStaysWhereItIs) {
+TEST(KeylogExport, WithoutTheLogAnOlderBackupIsNotExportedAndStaysWhereItIs) {
+    // A start without the log begins a new contest: the backup of an older run is not this contest.
     const std::string log = LogFile(Qsos, 2);
     HarnessResult r = RunExportIn({{"Vel_Brod.ini", Settings}, {"QQ1ABC.bak", log}});
     ASSERT_EQ(r.end, EndExited) << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(ReadCabrillo(r.File("QQ1ABC.cbr"), 1).qsos.size(), 2u);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "keylog: cannot read the log QQ1ABC.all (No such file or directory)\n");
+    EXPECT_FALSE(r.Exists("QQ1ABC.cbr"));
     EXPECT_EQ(r.File("QQ1ABC.bak"), log);
     EXPECT_FALSE(r.Exists("QQ1ABC.all"));
 }

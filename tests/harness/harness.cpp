@@ -9,10 +9,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -145,6 +148,25 @@ static std::string HarnessReadFile(const std::string& path) {
 // The bytes of a file of the run.
 std::string HarnessResult::File(const std::string& name) const { return HarnessReadFile(dir + "/" + name); }
 
+// Holds a lock file's flock as another program would.
+int HarnessHoldLock(const std::string& dir, const std::string& lockName, const std::string& text) {
+    HarnessWriteFile(dir + "/" + lockName, text);
+    int fd = open((dir + "/" + lockName).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) abort();
+    return fd;
+}
+
+// The sorted names of a directory.
+std::vector<std::string> HarnessDirNames(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (struct dirent* e = d ? readdir(d) : nullptr)
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // True when the run left the file.
 bool HarnessResult::Exists(const std::string& name) const {
     struct stat st;
@@ -222,6 +244,8 @@ static void HarnessChildEnd(HeadlessEnd how, int code) {
     HarnessPut(head, sizeof head);
     uint64_t tail[2] = {Headless.nowUs, Headless.script.size() - Headless.next};
     HarnessPut(tail, sizeof tail);
+    int64_t ops[3] = {FileFail.count, FileFail.failedKind, Headless.shutDown};
+    HarnessPut(ops, sizeof ops);
     for (auto* marks : {&Headless.port, &Headless.speaker}) {
         uint64_t n = marks->size();
         HarnessPut(&n, sizeof n);
@@ -248,6 +272,7 @@ static void HarnessChild(const HarnessScript& script, const std::function<void()
     ScreenInit();
     KeyQueueClear();
     FileFaults = o.faults;
+    FileFail = o.fail;
     body();
     HarnessChildEnd(EndReturned, 0);
 }
@@ -289,7 +314,13 @@ static void HarnessParse(const std::string& in, HarnessResult* r) {
         if (tag != 'E') return;
         int32_t head[4];
         uint64_t tail[2];
-        if (!HarnessGet(in, pos, head, sizeof head) || !HarnessGet(in, pos, tail, sizeof tail)) return;
+        int64_t ops[3];
+        if (!HarnessGet(in, pos, head, sizeof head) || !HarnessGet(in, pos, tail, sizeof tail) ||
+            !HarnessGet(in, pos, ops, sizeof ops))
+            return;
+        r->fileOps = (long)ops[0];
+        r->failedKind = (int)ops[1];
+        r->restored = ops[2] != 0;
         r->end = (HeadlessEnd)head[0];
         r->exitCode = head[1];
         r->portKind = head[2];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/filefault.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 
@@ -51,6 +52,7 @@ struct HarnessOptions {
     bool portWorks = true;                              // whether a keying port can be opened
     std::vector<std::pair<std::string, std::string>> files;  // files placed in the directory first
     FileFaultPlan faults = {-1, 0, -1};                 // file faults to inject
+    FileFailPlan fail = {0, 0, 0, -1};                  // the file operation to fail (none: count only)
     std::string dir;                                    // directory to run in; a fresh one when empty
     int timeoutMs = 20000;                              // real time before the child is killed
 };
@@ -67,6 +69,9 @@ struct HarnessResult {
     uint64_t endUs = 0;      // virtual time at the end
     size_t keysLeft = 0;     // script events never reached
     std::string err;         // standard error of the run
+    bool restored = false;   // the program put the terminal back before it ended (Platform.shutdown ran)
+    long fileOps = 0;        // file operations the run made (see FileFailPlan)
+    int failedKind = -1;     // the FileOpKind of the operation the plan failed, -1 when none was
     std::string dir;         // the directory the run used (kept for the test to read)
     // The bytes of a file in the run's directory ("" when missing).
     std::string File(const std::string& name) const;
@@ -85,5 +90,10 @@ HarnessResult HarnessRun(const HarnessScript& script, const std::function<void()
 std::string HarnessTempDir();
 // The lines of a file's text, split at CR LF.
 std::vector<std::string> HarnessLines(const std::string& text);
+// Holds the lock of a log in dir as another running program would: the lock file (made when missing)
+// gets text as its content and an exclusive flock; returns the descriptor, whose close lets the lock go.
+int HarnessHoldLock(const std::string& dir, const std::string& lockName, const std::string& text);
+// The names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> HarnessDirNames(const std::string& dir);
 // Writes a file (bytes as given).
 void HarnessWriteFile(const std::string& path, const std::string& bytes);

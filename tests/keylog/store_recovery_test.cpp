@@ -1,5 +1,6 @@
 // Recovery of the previous run's log at start: the same totals after a restart, the backup,
 // interruptions at any point, the QSO limit, and old logs with bad bytes.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <stdio.h>
@@ -15,7 +16,9 @@
 #include "keylog/core/tables.h"
 #include "keylog/store/logfile.h"
 #include "keylog/store/station.h"
+#include "platform/filefault.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/log_checks.h"
 
 namespace {
 
@@ -197,16 +200,6 @@ TEST(StoreRecovery, NoOldLogGivesAHeaderOnlyLogAndTwoStartsKeepBothHeaderOnly) {
     EXPECT_EQ(second.File("QQ1ABC-P.bak"), header);
 }
 
-TEST(StoreRecovery, AMissingLogIsRecoveredFromTheBackup) {
-    HarnessOptions o;
-    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
-    HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
-    ASSERT_EQ(r.end, EndReturned) << r.err;
-    EXPECT_EQ(Field(r.err, "grand"), FirstRunCount);
-    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
-    EXPECT_EQ(QsosOf(r.File("QQ1ABC.all")), QsosOf(FirstRunLog()));
-}
-
 TEST(StoreRecovery, TheClosingBlockOfAFinishedLogIsNoQso) {
     HarnessOptions o;
     o.files = {{"QQ1ABC.all", FirstRunLog() + std::string(67, '_') + "\r\n" +
@@ -263,12 +256,16 @@ TEST(StoreRecovery, QsosBeyondTheLimitStayOnDiskAndBlockTheRewrite) {
 /* -------------------------------------------------------- interruptions */
 
 // What a run does after the recovery before it is killed.
-enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend };
+enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInCopyingRecovery };
 int Phase;
 
 // The body of a run that may be killed: the recovery, then a deletion with its rewrite, or one more QSO.
 void KillBody() {
     StationQq1abc();
+    if (Phase == KillInCopyingRecovery) {  // a file system without hard links: the backup is a copy
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+    }
     RecoverLog();
     if (Phase == KillInRewrite) {
         QsoTableDropLast();
@@ -283,7 +280,12 @@ void KillBody() {
 TEST(StoreRecovery, AKillAtAnyPointLosesNoQso) {
     const std::vector<std::string> logged = QsosOf(FirstRunLog());
     ASSERT_EQ((int)logged.size(), FirstRunCount);
-    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend}) {
+    // The log a recovery that is not killed writes: a kill in the recovery leaves it or the old one.
+    HarnessOptions whole;
+    whole.files = {{"QQ1ABC.all", FirstRunLog()}};
+    const std::string recovered = HarnessRun(HarnessScript(), RecoverBody, whole).File("QQ1ABC.all");
+    ASSERT_EQ(QsosOf(recovered), logged);
+    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInCopyingRecovery}) {
         Phase = phase;
         bool finished = false;
         int kills = 0;
@@ -296,6 +298,13 @@ TEST(StoreRecovery, AKillAtAnyPointLosesNoQso) {
             if (!finished) {
                 ASSERT_EQ(r.signal, 9) << phase << " " << k;
                 kills++;
+                if (phase == KillInRecovery || phase == KillInCopyingRecovery) {
+                    // At every instant the log is the old one or the new one, whole; the backup is missing
+                    // (none before) or the old log, whether a link or a copy made it.
+                    std::string all = r.File("QQ1ABC.all");
+                    EXPECT_TRUE(all == FirstRunLog() || all == recovered) << k;
+                    EXPECT_TRUE(!r.Exists("QQ1ABC.bak") || r.File("QQ1ABC.bak") == FirstRunLog()) << k;
+                }
             }
             HarnessOptions next;
             next.dir = r.dir;
@@ -419,7 +428,7 @@ TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
     const struct {
         const char* name;
         const char* file;
-    } cases[] = {{"the log", "QQ1ABC.all"}, {"the backup, the log gone", "QQ1ABC.bak"}};
+    } cases[] = {{"the log", "QQ1ABC.all"}};
     for (auto& c : cases) {
         static const char* file;
         file = c.file;
@@ -438,6 +447,42 @@ TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
         chmod((r.dir + "/" + c.file).c_str(), 0644);
         EXPECT_EQ(r.File(c.file), FirstRunLog()) << c.name;
     }
+}
+
+TEST(StoreRecovery, AnUnreadableBackupWithoutTheLogIsLeftAlone) {
+    // No log is a new contest: the backup of an older run is not read, so its rights do not matter.
+    HarnessOptions o;
+    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
+    HarnessResult r = HarnessRun(HarnessScript().Key(13), [] {
+        chmod(".", 0777);
+        chmod("QQ1ABC.bak", 0);
+        if (geteuid() == 0 && (setegid(65534) != 0 || seteuid(65534) != 0)) abort();
+        RecoverBody();
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(Field(r.err, "grand"), 0);
+    struct stat st;
+    ASSERT_EQ(stat((r.dir + "/QQ1ABC.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);  // not even its rights changed
+    chmod((r.dir + "/QQ1ABC.bak").c_str(), 0644);
+    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
+}
+
+/* ---------------------------------------------------- the lock and the backup */
+
+// keylog's start for the log checks both programs pass.
+LogCheckProgram KeylogStart() {
+    return {"keylog", FirstRunLog(), FirstRunCount, RecoverBody,
+            [](const std::string& err) { return Field(err, "grand"); }};
+}
+
+TEST(StoreRecovery, AStartRefusesALogAnotherKeylogHolds) { CheckLogInUseRefused(KeylogStart()); }
+TEST(StoreRecovery, TheHolderWritesItsIdAndKeepsTheLockUntilItEnds) { CheckLockHeldUntilTheEnd(KeylogStart()); }
+TEST(StoreRecovery, ALockFileThatCannotBeOpenedStopsWithItsReason) { CheckUnopenableLockStops(KeylogStart()); }
+TEST(StoreRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) { CheckMovedAwayLogBeginsAnew(KeylogStart()); }
+TEST(StoreRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) { CheckBackupCopiedWithoutLinks(KeylogStart()); }
+TEST(StoreRecovery, AFailureWhileTheNewLogIsWrittenLeavesTheOldLogInPlace) {
+    CheckFailureKeepsTheOldLog(KeylogStart());
 }
 
 TEST(StoreRecovery, ADirectoryInPlaceOfTheLogStopsWithTheIoReport) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/filefault.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/hostile.h"
@@ -276,4 +277,29 @@ TEST_F(FilesTest, AWriteOpenNeverWaitsOnAFifoNorWritesADevice) {
     EXPECT_FALSE(FileOpenAppend(&f, "fifo.all"));
     EXPECT_EQ(FileError(), FileNotRegular);
     close(reader);
+}
+
+TEST_F(FilesTest, AReadThatFailsMidFileEndsTheLinesWithItsError) {
+    // 100 lines of 60 bytes take two reads; the second fails. The 68 whole lines of the first come, the one
+    // cut at the end of the first read does not (neither as a short line nor as the last one), and the
+    // error stays until the file is closed: the file is never taken as ending where the read failed.
+    std::string text;
+    for (int i = 0; i < 100; i++) text += "line " + std::to_string(100 + i) + std::string(50, '.') + "\r\n";
+    HarnessWriteFile("long.txt", text);
+    FileFail = {2, EIO, 0, -1};
+    FileFail.onlyKind = FileOpRead;
+    TextFile f;
+    ASSERT_TRUE(FileOpenRead(&f, "long.txt"));
+    char buf[100];
+    int lines = 0, n;
+    while ((n = FileReadLine(&f, buf, 99)) >= 0) {
+        EXPECT_EQ(n, 58) << lines;
+        lines++;
+    }
+    EXPECT_EQ(lines, 4096 / 60);
+    EXPECT_EQ(FileError(), EIO);
+    EXPECT_EQ(FileReadLine(&f, buf, 99), -1);
+    EXPECT_EQ(FileError(), EIO);
+    FileClose(&f);
+    FileFail = {0, 0, 0, -1};
 }

@@ -226,8 +226,8 @@ TEST(FilesQuit, TheQuitWritesSettingsClosingBlockAndBothSummaries) {
     while (struct dirent* e = d ? readdir(d) : nullptr)
         if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
     if (d) closedir(d);
-    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.adi", "QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.cbr", "QQ1ABC.rus",
-                                            "QQ1ABC.sum", "ZOR.ini"}));
+    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.adi", "QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.cbr", "QQ1ABC.lck",
+                                            "QQ1ABC.rus", "QQ1ABC.sum", "ZOR.ini"}));
 }
 
 TEST(FilesQuit, NumbersStandInTheirColumns) {

@@ -1,5 +1,6 @@
 // Recovery of the previous run's log at start: the same counters after a restart, the backup,
 // interruptions at any point, QSOs beyond the memory limit, and old logs with bad bytes.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +13,7 @@
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "platform/filefault.h"
 #include "qralog/core/clock.h"
 #include "qralog/core/record.h"
 #include "qralog/core/state.h"
@@ -19,6 +21,7 @@
 #include "qralog/files/quit.h"
 #include "qralog/files/recovery.h"
 #include "qralog/files/startup.h"
+#include "tests/harness/log_checks.h"
 #include "tests/qralog/support.h"
 
 using namespace qra;
@@ -239,16 +242,6 @@ TEST(FilesRecovery, NoOldLogGivesAHeaderOnlyLogAndTwoStartsKeepItHeaderOnly) {
     EXPECT_EQ(second.File("QQ1ABC-P.bak"), header);
 }
 
-TEST(FilesRecovery, AMissingLogIsRecoveredFromTheBackup) {
-    HarnessOptions o;
-    o.files = {{"QQ1ABC.bak", FirstRunLog()}};
-    HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
-    ASSERT_EQ(r.end, EndReturned) << r.err;
-    EXPECT_EQ(Field(r.err, "grand"), FirstRunCount);
-    EXPECT_EQ(r.File("QQ1ABC.bak"), FirstRunLog());
-    EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
-}
-
 TEST(FilesRecovery, ClosingBlocksAndShortLinesAreNoQsos) {
     std::string line = QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "005", '6');
     std::string shortLine = line.substr(0, 55) + "\r\n";  // 55 characters: skipped
@@ -290,6 +283,23 @@ TEST(FilesRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     EXPECT_GE(r.endUs, 3000000u);  // the message stands for 3000 ms
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
     EXPECT_EQ(r.keysLeft, 1u);  // no key was read
+}
+
+/* ---------------------------------------------------- the lock and the backup */
+
+// qralog's start for the log checks both programs pass.
+LogCheckProgram QralogStart() {
+    return {"qralog", FirstRunLog(), FirstRunCount, RecoverBody,
+            [](const std::string& err) { return Field(err, "grand"); }};
+}
+
+TEST(FilesRecovery, AStartRefusesALogAnotherQralogHolds) { CheckLogInUseRefused(QralogStart()); }
+TEST(FilesRecovery, TheHolderWritesItsIdAndKeepsTheLockUntilItEnds) { CheckLockHeldUntilTheEnd(QralogStart()); }
+TEST(FilesRecovery, ALockFileThatCannotBeOpenedStopsWithItsReason) { CheckUnopenableLockStops(QralogStart()); }
+TEST(FilesRecovery, ALogMovedAwayBeginsANewContestAndKeepsTheBackup) { CheckMovedAwayLogBeginsAnew(QralogStart()); }
+TEST(FilesRecovery, TheBackupIsACopyWhereTheFileSystemMakesNoLinks) { CheckBackupCopiedWithoutLinks(QralogStart()); }
+TEST(FilesRecovery, AFailureWhileTheNewLogIsWrittenLeavesTheOldLogInPlace) {
+    CheckFailureKeepsTheOldLog(QralogStart());
 }
 
 TEST(FilesRecovery, ADirectoryInPlaceOfTheLogStopsWithTheIoReport) {
@@ -349,12 +359,16 @@ TEST(FilesRecovery, QsosBeyondTheLimitStayOnDiskAndBlockTheRewrite) {
 /* -------------------------------------------------------- interruptions */
 
 // What a run does after the recovery before it may be killed.
-enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInQuit };
+enum KillPhase { KillInRecovery, KillInRewrite, KillInAppend, KillInQuit, KillInCopyingRecovery };
 int Phase;
 
 // The body of a run that may be killed: the recovery, then a deletion in the editor, one more QSO, or the quit.
 void KillBody() {
     Station();
+    if (Phase == KillInCopyingRecovery) {  // a file system without hard links: the backup is a copy
+        FileFail = {1, EPERM, 0, -1};
+        FileFail.onlyKind = FileOpLink;
+    }
     RecoverQraLog();
     if (Phase == KillInRewrite) {
         EditLog();  // the script blanks the last QSO and closes the editor
@@ -379,7 +393,12 @@ HarnessScript KillKeys() {
 TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
     const std::vector<std::string> logged = QsosOf(FirstRunLog());
     ASSERT_EQ((int)logged.size(), FirstRunCount);
-    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInQuit}) {
+    // The log a recovery that is not killed writes: a kill in the recovery leaves it or the old one.
+    HarnessOptions whole;
+    whole.files = {{"QQ1ABC.all", FirstRunLog()}};
+    const std::string recovered = HarnessRun(HarnessScript(), RecoverBody, whole).File("QQ1ABC.all");
+    ASSERT_EQ(QsosOf(recovered), logged);
+    for (int phase : {KillInRecovery, KillInRewrite, KillInAppend, KillInQuit, KillInCopyingRecovery}) {
         Phase = phase;
         bool finished = false;
         int kills = 0;
@@ -392,6 +411,13 @@ TEST(FilesRecovery, AKillAtAnyPointLosesNoQso) {
             if (!finished) {
                 ASSERT_EQ(r.signal, 9) << phase << " " << k;
                 kills++;
+                if (phase == KillInRecovery || phase == KillInCopyingRecovery) {
+                    // At every instant the log is the old one or the new one, whole; the backup is missing
+                    // (none before) or the old log, whether a link or a copy made it.
+                    std::string all = r.File("QQ1ABC.all");
+                    EXPECT_TRUE(all == FirstRunLog() || all == recovered) << k;
+                    EXPECT_TRUE(!r.Exists("QQ1ABC.bak") || r.File("QQ1ABC.bak") == FirstRunLog()) << k;
+                }
             } else {
                 ASSERT_TRUE(r.end == EndReturned || (r.end == EndExited && r.exitCode == 0))
                     << phase << " " << k << r.err;
