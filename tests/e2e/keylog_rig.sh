@@ -60,8 +60,8 @@ refute "RIG: no answer" "after the radio came back"
 quit_keylog
 
 grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
-[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 7012300$')" = 1 ] || { echo "FAIL: the first QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
-[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 0$')" = 1 ] || { echo "FAIL: the QSO without an answer must keep none"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+expect_kept 7012300 "the first QSO"
+expect_kept 0 "the QSO without an answer"
 cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.

@@ -56,8 +56,8 @@ wait_row 21 "║  SB 3.5"
 quit_qralog
 
 grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
-[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 1835500$')" = 1 ] || { echo "FAIL: the QSO's frequency is not kept"; cat "$WORK/QQ1ABC.frq"; exit 1; }
-[ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c ' 0$')" = 1 ] || { echo "FAIL: the QSO without an answer must keep none"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+expect_kept 1835500 "the first QSO"
+expect_kept 0 "the QSO without an answer"
 cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.

@@ -58,6 +58,11 @@ refute_hamlib_output() {
     for text in netrigctl rig_open rig_get "Connection refused" "rigctl"; do refute "$text" "Hamlib wrote to the terminal"; done
 }
 
+# Fails unless QQ1ABC.frq holds exactly one QSO at a frequency in Hz (0: none known).
+expect_kept() {
+    [ "$(tr -d '\r' <"$WORK/QQ1ABC.frq" | grep -c " $1\$")" = 1 ] || { echo "FAIL: $2: not one QSO at $1 Hz"; cat "$WORK/QQ1ABC.frq"; exit 1; }
+}
+
 # Fails unless both exports of QQ1ABC hold the QSO with a call at a frequency: kHz in the Cabrillo
 # line, MHz in the ADIF record. Usage: expect_exported WHEN CALL KHZ MHZ
 expect_exported() {
