@@ -11,18 +11,10 @@ source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/export_lib.bash"
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
-# Sends keys one group at a time, each after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
 # Through the start-up screens to the operating screen (own call typed when given).
 start_up() {
     start_program 80 25
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
-    step "Contest name" Enter
-    step "OPERATING" Enter
-    step "SB" Enter
-    wait_for "OWN CALL:"
+    through_to_own_call
     if [ -n "$1" ]; then tm send-keys -t main C-u "$1" Enter; else tm send-keys -t main Enter; fi
 }
 

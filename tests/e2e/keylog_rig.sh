@@ -13,11 +13,7 @@ cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 # Starts keylog and goes through the screens before the own call: memory, name, OPERATING, SB.
 start_keylog() {
     start_program 80 25
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
-    step "Contest name" Enter
-    step "OPERATING" Enter
-    step "SB" Enter
+    through_to_own_call
 }
 
 # Quits without band files and checks the terminal is back.

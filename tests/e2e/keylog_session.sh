@@ -14,12 +14,7 @@ cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 # Through the start-up screens to the operating screen.
 start_up() {
     start_program 80 25
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
-    step "Contest name" Enter
-    step "OPERATING" Enter
-    step "SB" Enter
-    wait_for "OWN CALL:"
+    through_to_own_call
     expect_cursor_shown "the own-call field"
     tm send-keys -t main C-u qq1abc Enter
 }

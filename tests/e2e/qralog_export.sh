@@ -12,15 +12,8 @@ source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/export_lib.bash"
 cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
-# Sends keys after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
-
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "OWN CALL:" qq1abc Enter
-step "log is not found" Enter
-step "SENT  NR:" Enter
+start_new_contest
 step "Last 10 min:" qq2xyz Tab 5991 Enter
 step "QQ2XYZ" M-q
 step "quit?" y

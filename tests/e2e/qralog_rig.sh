@@ -14,8 +14,7 @@ cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 # Starts qralog up to its own-call prompt.
 start_qralog() {
     start_program 80 25
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
+    through_to_own_call
 }
 
 # Quits and checks the terminal is back.

@@ -12,11 +12,7 @@ cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
 
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "OWN CALL:" qq1abc Enter
-step "log is not found" Enter
-step "SENT  NR:" Enter
+start_new_contest
 step "Last 10 min:" qq2xyz Tab 5991 Enter
 step "QQ2XYZ" M-q
 step "quit?" y

@@ -118,21 +118,24 @@ expect_restored() {
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
 # Takes the program just started ($PROG: keylog in SB operation, or qralog) through its start-up
-# screens to the operating screen of a new contest as QQ1ABC.
-start_new_contest() {
+# screens to the own-call prompt.
+through_to_own_call() {
     tm set-option -g escape-time 0 >/dev/null
     step "Any key to continue" Space
     if [ "$(basename "$PROG")" = keylog ]; then
         step "Contest name" Enter
         step "OPERATING" Enter
         step "SB" Enter
-        step "OWN CALL:" qq1abc Enter
-        step "log is not found" Enter
-        step "CATEGORY:" Enter
-    else
-        step "OWN CALL:" qq1abc Enter
-        step "log is not found" Enter
     fi
+    wait_for "OWN CALL:"
+}
+
+# Takes the program just started on to the operating screen of a new contest as QQ1ABC.
+start_new_contest() {
+    through_to_own_call
+    tm send-keys -t main qq1abc Enter
+    step "log is not found" Enter
+    [ "$(basename "$PROG")" = keylog ] && step "CATEGORY:" Enter
     step "SENT  NR:" Enter
     wait_for " log:"
 }
