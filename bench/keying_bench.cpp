@@ -46,10 +46,14 @@ static void BenchPresent() {}
 static void BenchWaitInput(uint64_t) {}
 static uint64_t BenchMs() { return BenchUs() / 1000u; }
 static uint64_t BenchMemory() { return 64ull << 20; }
-static bool BenchPortOpen(int, int) { return true; }
+static int BenchPortOpen(int, int, char* device, int cap) {
+    if (cap > 0) device[0] = 0;
+    return PortOpened;
+}
 static void BenchPortWrite(uint8_t value) { BenchMarks.push_back({BenchUs(), value}); }
 static void BenchPortClose() {}
-static void BenchSpeaker(int) {}
+static void BenchSpeaker(int, uint64_t) {}
+static void BenchSound(int) {}
 static void BenchShutdown() {}
 static void BenchExit(int) { abort(); }
 static void BenchEnd(HeadlessEnd, int) { abort(); }
@@ -75,6 +79,7 @@ static void InstallRealClock() {
     Platform.portWrite = BenchPortWrite;
     Platform.portClose = BenchPortClose;
     Platform.speaker = BenchSpeaker;
+    Platform.sound = BenchSound;
     Platform.shutdown = BenchShutdown;
     Platform.exitProcess = BenchExit;
 }

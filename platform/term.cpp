@@ -214,6 +214,7 @@ void TermInstall() {
     Platform.portWrite = TermPortWrite;
     Platform.portClose = TermPortClose;
     Platform.speaker = TermSpeaker;
+    Platform.sound = TermSound;
     Platform.shutdown = TermShutdown;
     Platform.exitProcess = TermExitProcess;
     ScreenInit();  // as a PC starts: light grey on black, the whole screen the window, the cursor shown

@@ -227,19 +227,19 @@ TEST(KeyerEngine, TheStationCallGoesAtTheFullUnitUnderHalfBaud) {
 TEST(KeyerEngine, EscEndsTheKeyingAfterTheCharacterInHand) {
     // The first keys are read after the first unit of the first element (25 + 40 ms); an idle step
     // starts there. Esc lets the character in hand finish (a dash cut short would key another
-    // letter), and the port goes idle at once after that. A word space reads no key: Esc typed in
-    // it is read in the next character, which is keyed whole.
+    // letter) with its character space of three units, and the port goes idle after that. A word
+    // space reads no key: Esc typed in it is read in the next character, which is keyed whole.
     const struct {
         const char* name;
         const char* text;
         HarnessScript keys;
         const char* timeline;
     } cases[] = {
-        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
-        {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u40 i"},
-        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u240 d40 u40 i"},
+        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u120 i"},
+        {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u120 i"},
+        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u240 d40 u120 i"},
         {"in a later character", "E 00", HarnessScript().Idle(300).Key(KEsc),
-         "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
+         "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u120 i"},
     };
     for (auto& c : cases) {
         static const char* text;

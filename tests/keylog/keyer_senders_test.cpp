@@ -135,9 +135,10 @@ TEST(KeyerSenders, TheAutoSenderPauseTakesHalfBaudAndSpeedSteps) {
 
 TEST(KeyerSenders, TheKeyboardSenderKeysTypedCharactersAtOnce) {
     // A lower-case letter keys the capital; "[" keys nothing and waits 2 x unit - 10 ms; a space 3 units.
+    // Every key, typed ahead or not, is taken after the 10 ms wait: 10, then 37 + 70, 10 + 70, 10 + 120, 10.
     HarnessResult r = Operate(HarnessScript().Ext(SAltK).Snap().Keys("e[ ").Key(KEsc).Snap());
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
-    EXPECT_EQ(KeyerTimeline(r.port), "u0 d35 u297 i");
+    EXPECT_EQ(KeyerTimeline(r.port), "u10 d35 u327 i");
     ASSERT_EQ(r.snaps.size(), 2u);
     EXPECT_EQ(r.snaps[0].Text(58, 22, 16), "KeyBoard sender:");
     EXPECT_EQ(r.snaps[0].Attr(58, 22), 0x0C);
@@ -145,23 +146,35 @@ TEST(KeyerSenders, TheKeyboardSenderKeysTypedCharactersAtOnce) {
     EXPECT_EQ(r.snaps[1].Attr(58, 22), 0x03);
 }
 
-TEST(KeyerSenders, EachMessageOfTheKeyboardSenderEndsIdle) {
-    // The sender keys the transmitter (key-up) when it opens; Enter sends "DE $", which ends idle like
-    // every message; a typed E keys down and up again and leaves key-up until F9's message ends idle.
+TEST(KeyerSenders, TheKeyboardSenderHoldsTheTransmitterAcrossItsMessages) {
+    // The sender keys the transmitter (key-up) when it opens and holds it until it closes: Enter's
+    // "DE $" and F9's message end on key-up, so the E typed between keys only DTR, with RTS up all along.
     // (Keys typed while a message is keyed go to the entry line, so each key here waits for the message.)
     HarnessResult r = Operate(HarnessScript().Ext(SAltK).Key(KEnter).Idle(10000).Keys("E").Ext(SF9).Idle(2000).Ext(SAltK));
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
-    EXPECT_EQ(KeyerWrites(r.port, 0), 4);  // the port screen, the end of each message, the close
+    EXPECT_EQ(KeyerWrites(r.port, 0), 2);  // the port screen and the close
     std::vector<KeyerSpan> spans = KeyerSpans(r.port);
     std::string values;
     for (auto& sp : spans) values += sp.value == 0 ? 'i' : sp.value == 2 ? 'u' : sp.value == 3 ? 'd' : '?';
-    // idle, the sender open, DE QQ1ABC (27 elements), idle, E, key-up, K (3 elements), idle
+    // idle, the sender open, DE QQ1ABC (27 elements), E, K (3 elements), idle
     std::string expected = "iu";
-    for (int i = 0; i < 27; i++) expected += "du";
-    expected += "idu";
-    for (int i = 0; i < 3; i++) expected += "du";
+    for (int i = 0; i < 27 + 1 + 3; i++) expected += "du";
     expected += "i";
     EXPECT_EQ(values, expected);
+}
+
+TEST(KeyerSenders, ALetterAfterAnIdleWriteLeadsWithRtsAlone) {
+    // The transmitter written idle (here by the end of a message outside the sender): the next typed
+    // letter first raises RTS alone and waits the 25 ms lead before DTR.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        KeyerScreen(2);
+        SendMessage("E");
+        KeyChar('E');
+        Keying.senderOpen = true;  // as inside the sender: the transmitter stays on after a character
+        KeyChar('E');
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(KeyerTimeline(r.port), "u25 d40 u120 i0 u25 d35 u107 d35 u");
 }
 
 TEST(KeyerSenders, PlusLogsFromTheKeyboardSenderWithoutTheCallCheck) {

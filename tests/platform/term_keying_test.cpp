@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <thread>
 
 #include "platform/keys.h"
@@ -56,7 +58,9 @@ TEST(TermKeying, APortThatCannotBeUsedIsRefusedWithItsReason) {
         setenv("KEYLOG_COM1", "/nonexistent/ttyS9", 1);
         setenv("KEYLOG_COM2", "/dev/null", 1);
         setenv("KEYLOG_LPT1", "/dev/null", 1);
-        bool opened = TermPortOpen(PortCom, 1) || TermPortOpen(PortCom, 2) || TermPortOpen(PortLpt, 1);
+        char device[64];
+        bool opened = TermPortOpen(PortCom, 1, device, sizeof device) || TermPortOpen(PortCom, 2, device, sizeof device) ||
+                      TermPortOpen(PortLpt, 1, device, sizeof device);
         TermPortWrite(3);  // nothing is open: nothing happens
         TermPortClose();
         fprintf(stderr, "%d\n", opened);
@@ -70,25 +74,91 @@ TEST(TermKeying, APortThatCannotBeUsedIsRefusedWithItsReason) {
               "keying port LPT1 (/dev/null): cannot claim: Inappropriate ioctl for device\n");
 }
 
-TEST(TermKeying, TheToneIsA588HzSineThatRisesAndFallsInAMillisecond) {
-    TermTone tone = {0.0, 0.0, 0};
-    static int16_t samples[48000];
-    TermToneFill(&tone, 588, samples, 48000);
-    int crossings = 0, peak = 0;
-    for (int i = 1; i < 48000; i++) {
-        if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings++;
-        if (abs(samples[i]) > peak) peak = abs(samples[i]);
+namespace {
+
+// The envelope of rendered samples: the peak of each 1 ms window (a 588 Hz sine peaks in every one).
+std::vector<int> Envelope(const int16_t* samples, int frames) {
+    std::vector<int> env;
+    for (int at = 0; at + 48 <= frames; at += 48) {
+        int peak = 0;
+        for (int i = at; i < at + 48; i++) peak = std::max(peak, abs(samples[i]));
+        env.push_back(peak);
     }
-    EXPECT_NEAR(crossings, 2 * 588, 2);
+    return env;
+}
+
+// The first frame from `from` on whose magnitude reaches level (with the sine's own peaks).
+int FirstReaching(const int16_t* samples, int from, int to, int level) {
+    for (int i = from; i < to; i++)
+        if (abs(samples[i]) >= level) return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheToneIsA588HzSineWithRaisedCosineEdgesAtTheirFrames) {
+    // Key down at frame 4800, up at 14400 (200 ms): the tone rises from 4800 on, falls from 14400 on,
+    // starts at a zero crossing and is silent outside.
+    static int16_t samples[48000];
+    TermTone tone = {};
+    const TermToneEdge edges[] = {{4800, 588}, {14400, 0}};
+    EXPECT_EQ(TermToneRender(&tone, edges, 2, samples, 48000), 2);
+    for (int i = 0; i <= 4800; i++) ASSERT_EQ(samples[i], 0) << i;
+    for (int i = 14400 + ToneRampFrames; i < 48000; i++) ASSERT_EQ(samples[i], 0) << i;
+    int crossings = 0, peak = 0;
+    for (int i = 4801 + ToneRampFrames; i < 14400; i++) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings++;
+        peak = std::max(peak, abs(samples[i]));
+    }
+    EXPECT_NEAR(crossings, 2 * 588 * (14400 - 4801 - ToneRampFrames) / 48000.0, 2);
     EXPECT_NEAR(peak, 9830, 10);  // 0.3 of full scale
-    EXPECT_EQ(samples[0], 0);     // it starts at a zero crossing, at no level
-    int early = 0;
-    for (int i = 0; i < 24; i++) early = std::max(early, abs(samples[i]));
-    EXPECT_LT(early, peak / 2);  // half-way up after half a millisecond at most
-    // Off: down to silence within 48 samples, and silent after.
-    TermToneFill(&tone, 0, samples, 480);
-    for (int i = 48; i < 480; i++) ASSERT_EQ(samples[i], 0) << i;
-    EXPECT_NE(samples[10], 0);
+    // From 10 % to 90 % in about 5 ms (3-6 ms), and the same on the way down.
+    int rise = FirstReaching(samples, 4800, 14400, peak * 9 / 10) - FirstReaching(samples, 4800, 14400, peak / 10);
+    EXPECT_GT(rise, 3 * 48);
+    EXPECT_LT(rise, 6 * 48);
+    std::vector<int> env = Envelope(samples, 48000);
+    int fallFrom = 14400 / 48, tenth = 0, ninth = 0;
+    for (int ms = fallFrom; ms < (int)env.size(); ms++) {
+        if (!ninth && env[ms] < peak * 9 / 10) ninth = ms;
+        if (!tenth && env[ms] < peak / 10) tenth = ms;
+    }
+    EXPECT_GE(tenth - ninth, 3);
+    EXPECT_LE(tenth - ninth, 6);
+}
+
+TEST(TermKeying, AnElementShorterThanItsEdgesTurnsBackOnTheCurve) {
+    // 3 ms down: the tone never reaches full level and never steps (no click).
+    static int16_t samples[4800];
+    TermTone tone = {};
+    const TermToneEdge edges[] = {{480, 588}, {480 + 144, 0}};
+    TermToneRender(&tone, edges, 2, samples, 4800);
+    int peak = 0, step = 0;
+    for (int i = 1; i < 4800; i++) {
+        peak = std::max(peak, abs(samples[i]));
+        step = std::max(step, abs(samples[i] - samples[i - 1]));
+    }
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 9830 / 2);
+    EXPECT_LT(step, 9830 / 8);  // the sine's own slope at this level; a cut would be a step of the level
+    for (int i = 480 + 2 * 144 + 1; i < 4800; i++) ASSERT_EQ(samples[i], 0) << i;
+}
+
+TEST(TermKeying, EdgesAreTakenInChunksAsIfWhole) {
+    // Rendered in pieces of 97 frames, with an edge already behind when it arrives (it starts at once),
+    // the samples are those of one whole render.
+    static int16_t whole[9600], pieces[9600];
+    TermTone a = {}, b = {};
+    const TermToneEdge edges[] = {{1000, 588}, {3000, 0}, {5000, 588}, {7000, 0}};
+    TermToneRender(&a, edges, 4, whole, 9600);
+    int used = 0;
+    for (int at = 0; at < 9600; at += 97) used += TermToneRender(&b, edges + used, 4 - used, pieces + at, std::min(97, 9600 - at));
+    EXPECT_EQ(used, 4);
+    for (int i = 0; i < 9600; i++) ASSERT_EQ(whole[i], pieces[i]) << i;
+    // Key times become frames on the stream's clock, rounded to the nearest frame.
+    EXPECT_EQ(TermToneFrameOf(1000000 + 20000, 1000000), 960u);
+    EXPECT_EQ(TermToneFrameOf(1000000 + 10, 1000000), 0u);
+    EXPECT_EQ(TermToneFrameOf(1000000 + 11, 1000000), 1u);
+    EXPECT_EQ(TermToneFrameOf(999000, 1000000), 0u);
 }
 
 TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
@@ -99,10 +169,13 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
         name = device;
         HarnessResult r = HarnessRun(HarnessScript(), [] {
             setenv("KEYLOG_SOUND", name, 1);
-            TermSpeaker(588);
+            TermSound(SoundReady);
+            TermSound(SoundStart);
+            TermSpeaker(588, RealUs());
             struct timespec ts = {0, 50 * 1000 * 1000};
             nanosleep(&ts, nullptr);
-            TermSpeaker(0);
+            TermSpeaker(0, RealUs());
+            TermSound(SoundStop);
             TermSoundSilence();
             uint64_t t0 = RealUs();
             TermSoundStop();
