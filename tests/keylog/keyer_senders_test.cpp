@@ -79,6 +79,33 @@ TEST(KeyerSenders, KeysQueuedWhileAMessageIsKeyedRunAfterIt) {
     }
 }
 
+TEST(KeyerSenders, MinusQueuedWhileAMessageIsKeyedLogsAsPlusDoes) {
+    // "-" or "_" typed during a message: entry 12 after it, then the QSO is logged when the line is
+    // complete and the call plausible, exactly as "+" and "=" do; an implausible call shows "CALL?".
+    const struct {
+        const char* name;
+        HarnessScript keys;
+        const char* call;
+        bool logged;
+    } cases[] = {
+        {"minus", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('-'), "QQ2ABC", true},
+        {"underscore", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('_'), "QQ2ABC", true},
+        {"plus", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('+'), "QQ2ABC", true},
+        {"minus, implausible call", HarnessScript().Keys("QQABC").Key(KTab).Keys("59").Ext(SF1).Key('-'), "QQABC", false},
+        {"minus, no number", HarnessScript().Keys("QQ2ABC").Ext(SF1).Key('-'), "QQ2ABC", false},
+    };
+    for (auto& c : cases) {
+        HarnessResult r = Operate(c.keys);
+        ASSERT_EQ(r.end, EndOutOfKeys) << c.name << r.err;
+        bool plus = strcmp(c.name, "plus") == 0;
+        EXPECT_EQ(KeyerMorse(r.port, 40), plus ? "CQ|TU E" : "CQ|TU N") << c.name;
+        EXPECT_EQ(r.File("QQ1ABC.all").find(c.call) != std::string::npos, c.logged) << c.name;
+        if (strcmp(c.name, "minus, implausible call") == 0) {
+            EXPECT_EQ(r.screen.Text(46, 21, 5), "CALL?") << c.name;
+        }
+    }
+}
+
 TEST(KeyerSenders, EnterOnAnEmptyLineStartsTheSendCountAgain) {
     // DRAV: Enter on an empty search line sends entry 4 ("DE" would count 1) and leaves the count at 0,
     // so the first Enter on the complete line sends entry 4 again, and its "DE" logs the QSO at once.
@@ -175,6 +202,17 @@ TEST(KeyerSenders, ALetterAfterAnIdleWriteLeadsWithRtsAlone) {
     });
     ASSERT_EQ(r.end, EndReturned) << r.err;
     EXPECT_EQ(KeyerTimeline(r.port), "u25 d40 u120 i0 u25 d35 u107 d35 u");
+}
+
+TEST(KeyerSenders, LettersTypedAheadInTheKeyboardSenderWaitTheirTenMilliseconds) {
+    // At unit 45 an E keys 40 ms on, then 42 + 80 ms; the next E, already typed, still waits the
+    // 10 ms of the key wait: 132 ms between the two elements.
+    HarnessResult r = HarnessRun(HarnessScript().Keys("EE").Key(KEsc), [] {
+        KeyerScreen(2, 14);
+        KeyboardSender();
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(KeyerTimeline(r.port), "u10 d40 u132 d40 u132 i");
 }
 
 TEST(KeyerSenders, PlusLogsFromTheKeyboardSenderWithoutTheCallCheck) {

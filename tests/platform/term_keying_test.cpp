@@ -1,6 +1,12 @@
 // The terminal backend's keying devices: the port's device names and refusals, the sidetone's
 // samples and its quiet absence, and the precise waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -256,4 +262,185 @@ TEST(TermKeying, TheRealTimePriorityLastsOnlyWhileKeying) {
         ASSERT_EQ(r.end, EndReturned) << r.err;
         EXPECT_EQ(r.err, "1 1") << (off ? "KEYLOG_REALTIME=0" : "default");
     }
+}
+
+/* ------------------------------------------------ the port held alone, never left keyed */
+
+namespace {
+
+// The serial device of the port tests: $KEYLOG_TEST_SERIAL, else /dev/ttyS0.
+const char* TestSerial() {
+    const char* given = getenv("KEYLOG_TEST_SERIAL");
+    return given && *given ? given : "/dev/ttyS0";
+}
+
+// A watcher's descriptor of the serial device, or -1 when the machine has none that works. The speed is
+// set to 0 first, so neither this open nor a later one raises DTR and RTS. The tests of the device run
+// one at a time (ctest runs them side by side): the watcher first waits for a lock of its own, kept
+// until the test process ends.
+int OpenWatcher() {
+    static int lock = -1;
+    if (lock < 0) {
+        lock = open("/tmp/keylog_serial_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock >= 0) flock(lock, LOCK_EX);
+    }
+    int fd = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct termios t;
+    int bits = 0;
+    if (tcgetattr(fd, &t) != 0 || ioctl(fd, TIOCMGET, &bits) != 0) {
+        close(fd);
+        return -1;
+    }
+    cfsetospeed(&t, B0);
+    cfsetispeed(&t, B0);
+    tcsetattr(fd, TCSANOW, &t);
+    int low = 0;
+    ioctl(fd, TIOCMSET, &low);
+    return fd;
+}
+
+// DTR and RTS as the watcher reads them (TIOCM_DTR | TIOCM_RTS bits).
+int Lines(int fd) {
+    int bits = 0;
+    ioctl(fd, TIOCMGET, &bits);
+    return bits & (TIOCM_DTR | TIOCM_RTS);
+}
+
+// Waits up to two seconds for the lines to read want.
+bool LinesBecome(int fd, int want) {
+    for (int i = 0; i < 200; i++) {
+        if (Lines(fd) == want) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A child that opens COM1 on the test device through the port layer, keys it down and waits to be
+// killed; it tells the parent through ready whether the open worked ('1') or the port was held ('b').
+pid_t KeyDownChild(int ready) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("KEYLOG_COM1", TestSerial(), 1);
+    char device[64];
+    int result = TermPortOpen(PortCom, 1, device, sizeof device);
+    if (result == PortOpened) TermPortWrite(3);
+    char c = result == PortOpened ? '1' : result == PortBusy ? 'b' : '0';
+    if (write(ready, &c, 1) != 1) _exit(3);
+    for (;;) pause();
+}
+
+// Waits up to ten seconds for a process to ignore SIGINT (the guard has set up its signals).
+bool IgnoresInterrupt(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    for (int i = 0; i < 1000; i++) {
+        FILE* f = fopen(path, "r");
+        char line[256];
+        unsigned long long mask = 0;
+        while (f && fgets(line, sizeof line, f))
+            if (sscanf(line, "SigIgn: %llx", &mask) == 1) break;
+        if (f) fclose(f);
+        if (mask & (1ull << (SIGINT - 1))) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Reads the child's one-byte answer.
+char ChildAnswer(int fd) {
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return 0;
+    return c;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheGuardDropsTheLinesWhenItsPipeClosesAndOnlyThen) {
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int port = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(port, 0);
+    pid_t guard = fork();
+    if (guard == 0) {
+        close(p[1]);
+        TermPortGuard(port, p[0], PortCom, 0);
+    }
+    close(p[0]);
+    int keyed = TIOCM_DTR | TIOCM_RTS;
+    ioctl(port, TIOCMSET, &keyed);
+    ASSERT_EQ(Lines(watch), keyed);
+    // Signals of the terminal do not end it: the lines stay as the program keys them.
+    ASSERT_TRUE(IgnoresInterrupt(guard));
+    kill(guard, SIGINT);
+    kill(guard, SIGHUP);
+    usleep(100000);
+    EXPECT_EQ(waitpid(guard, nullptr, WNOHANG), 0);
+    EXPECT_EQ(Lines(watch), keyed);
+    // The pipe closes (the program is gone): the lines go low and the guard ends.
+    close(p[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(guard, &status, 0), guard);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Lines(watch), 0);
+    close(port);
+    close(watch);
+}
+
+TEST(TermKeying, AKeylogKilledDuringAKeyDownLeavesTheLinesLow) {
+    // The watcher holds the device open, so the kernel's own hang-up at the last close never comes:
+    // only the guard can drop the lines.
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t keyer = KeyDownChild(answer[1]);
+    char c = ChildAnswer(answer[0]);
+    if (c == 'b') {
+        kill(keyer, SIGKILL);
+        waitpid(keyer, nullptr, 0);
+        GTEST_SKIP() << TestSerial() << " is held by another program";
+    }
+    ASSERT_EQ(c, '1');
+    EXPECT_EQ(Lines(watch), TIOCM_DTR | TIOCM_RTS);  // key down: DTR, and RTS for the transmitter
+    kill(keyer, SIGKILL);
+    waitpid(keyer, nullptr, 0);
+    EXPECT_TRUE(LinesBecome(watch, 0)) << "lines " << Lines(watch);
+    close(answer[0]);
+    close(answer[1]);
+    close(watch);
+}
+
+TEST(TermKeying, ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone) {
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t first = KeyDownChild(answer[1]);
+    char c = ChildAnswer(answer[0]);
+    if (c == 'b') {
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        GTEST_SKIP() << TestSerial() << " is held by another program";
+    }
+    ASSERT_EQ(c, '1');
+    // The first keys down, the second is told the port is in use; then the first goes idle, and the
+    // second's open must not have raised the lines.
+    pid_t second = KeyDownChild(answer[1]);
+    EXPECT_EQ(ChildAnswer(answer[0]), 'b');
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    EXPECT_TRUE(LinesBecome(watch, 0));
+    pid_t third = KeyDownChild(answer[1]);  // the first is gone: the port is free again
+    EXPECT_EQ(ChildAnswer(answer[0]), '1');
+    kill(third, SIGKILL);
+    waitpid(third, nullptr, 0);
+    EXPECT_TRUE(LinesBecome(watch, 0));
+    close(answer[0]);
+    close(answer[1]);
+    close(watch);
 }
