@@ -89,6 +89,7 @@ struct TermSoundRequests {
     std::atomic<bool> wanted{false};         // SoundStart: a stream; SoundStop: none after the last edge
     std::atomic<bool> silenced{false};       // a signal asked for silence at once
     std::atomic<int> lastHz{0};              // the tone last asked for (0 off)
+    std::atomic<uint64_t> startUs{0};        // when the stream in hand was asked for
 };
 static TermSoundRequests ToneAsk;
 
@@ -110,6 +111,7 @@ enum {
     ToneWakeUs = 2500,       // the thread writes this often while a stream runs
     ToneTailMaxUs = 500000,  // after the last tone, the stream waits at most this long for it to be heard
     ToneChunkMax = 4096,     // frames of one write at most
+    ToneLateStartUs = 40000, // a stream that starts later than this after it was asked for starts afresh
 };
 
 // The sound thread and its device.
@@ -140,12 +142,9 @@ static void SoundSleepUntil(uint64_t us) {
     }
 }
 
-// Opens the device for mono 16-bit playback: the buffer and period above, playback starting once
-// the silence written ahead is in; null when there is no device.
-static snd_pcm_t* OpenToneDevice() {
-    const char* name = getenv("KEYLOG_SOUND");
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name && *name ? name : "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+// Sets the device up for mono 16-bit playback: the buffer and period above, playback starting once the
+// silence written ahead is in; false when it cannot be.
+static bool ConfigureToneDevice(snd_pcm_t* pcm) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_sw_params_t* sw;
     snd_pcm_hw_params_alloca(&hw);
@@ -163,10 +162,17 @@ static snd_pcm_t* OpenToneDevice() {
               snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, &dir) >= 0 &&
               snd_pcm_hw_params(pcm, hw) >= 0 && snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0;
     snd_pcm_uframes_t prefill = (snd_pcm_uframes_t)ToneRate * TonePrefillUs / 1000000u;
-    ok = ok && snd_pcm_sw_params_current(pcm, sw) >= 0 &&
-         snd_pcm_sw_params_set_start_threshold(pcm, sw, prefill < buffer ? prefill : buffer) >= 0 &&
-         snd_pcm_sw_params(pcm, sw) >= 0;
-    if (!ok) {
+    return ok && snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+           snd_pcm_sw_params_set_start_threshold(pcm, sw, prefill < buffer ? prefill : buffer) >= 0 &&
+           snd_pcm_sw_params(pcm, sw) >= 0;
+}
+
+// Opens the device set up for the sidetone; null when there is none (or it refuses the set-up).
+static snd_pcm_t* OpenToneDevice() {
+    const char* name = getenv("KEYLOG_SOUND");
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, name && *name ? name : "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+    if (!ConfigureToneDevice(pcm)) {
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -197,14 +203,18 @@ static uint64_t FramesUnheard(snd_pcm_t* pcm) {
 // One stream: frames written on the clock, a margin behind the key time, until a stop was asked,
 // every edge is taken, the tone is silent and its last sound has been heard. Returns false when the
 // device failed.
-static bool RunStream(snd_pcm_t* pcm) {
+static bool RunStream(snd_pcm_t* pcm, uint64_t startUs) {
     static int16_t samples[ToneChunkMax];
     TermToneEdge pending[ToneEdgeMax];
     int pendingCount = 0;
     TermTone tone;
     memset(&tone, 0, sizeof tone);
     if (snd_pcm_prepare(pcm) < 0) return false;
-    uint64_t anchorUs = SoundNowUs() - ToneMarginUs - TonePrefillUs;  // the key time of frame 0
+    // Frame 0 stands for the moment the stream was asked for, less the margin and the silence written
+    // ahead: however long the device took to start, the frames behind are written at once and every
+    // edge keeps its place.
+    if (SoundNowUs() > startUs + ToneLateStartUs) startUs = SoundNowUs();  // too late to catch up: start afresh
+    uint64_t anchorUs = startUs - ToneMarginUs - TonePrefillUs;
     uint64_t loudUntil = 0;    // the frame after the last one with sound
     uint64_t stoppedAt = 0;    // when the stop was seen (0 while the stream is wanted)
     for (;;) {
@@ -256,7 +266,9 @@ static bool RunStream(snd_pcm_t* pcm) {
     }
 }
 
-// The thread: the device opened at once, then one stream whenever one is wanted, sleeping between.
+// The thread: the device opened at once to see that there is one (and to have its libraries loaded),
+// then opened again for each stream and closed after it: a sound server keeps mixing for an open
+// stream even while it is stopped. Between streams the thread sleeps.
 static void* ToneThread(void*) {
     if (TermRealTimeAllowed()) {
         struct sched_param param;
@@ -266,16 +278,21 @@ static void* ToneThread(void*) {
     }
     snd_pcm_t* pcm = OpenToneDevice();
     if (!pcm) return nullptr;
+    snd_pcm_close(pcm);
     for (;;) {
         pthread_mutex_lock(&ToneThreadState.lock);
-        while (!ToneThreadState.quit.load() && !ToneAsk.wanted.load()) pthread_cond_wait(&ToneThreadState.wake, &ToneThreadState.lock);
+        while (!ToneThreadState.quit.load() && !ToneAsk.wanted.load())
+            pthread_cond_wait(&ToneThreadState.wake, &ToneThreadState.lock);
         pthread_mutex_unlock(&ToneThreadState.lock);
         if (ToneThreadState.quit.load()) break;
-        if (!RunStream(pcm)) break;
+        pcm = OpenToneDevice();
+        bool ok = pcm && RunStream(pcm, ToneAsk.startUs.load());
+        if (pcm) snd_pcm_close(pcm);
+        // A device gone meanwhile (a sound server restarted): this message stays silent, the next tries again.
+        if (!ok) ToneAsk.wanted.store(false);
         // Edges that came after the stream's end are old by the next one.
         if (!ToneAsk.wanted.load()) ToneAsk.tail.store(ToneAsk.head.load());
     }
-    snd_pcm_close(pcm);
     return nullptr;
 }
 
@@ -294,6 +311,7 @@ static void StartToneThread() {
 
 // Wakes the thread for a stream.
 static void WantStream(bool on) {
+    if (on && !ToneAsk.wanted.load()) ToneAsk.startUs.store(SoundNowUs());
     pthread_mutex_lock(&ToneThreadState.lock);
     ToneAsk.wanted.store(on);
     pthread_cond_signal(&ToneThreadState.wake);
