@@ -3,7 +3,8 @@
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev libasound2-dev
+PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev libasound2-dev \
+  pulseaudio pulseaudio-utils libasound2-plugins python3
 
 .PHONY: all deps build run run-qralog test test-sanitize fuzz bench clean
 
