@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_keyer.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/opscreen.h"
@@ -85,26 +86,7 @@ static void InstallRealClock() {
 }
 
 // The operating screen in CW with a COM port at 48 WpM, the clock running as in a contest.
-static void PrepareKeyer() {
-    char dir[] = "/tmp/klkeying.XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    ScreenInit();
-    BuildKeyTable();
-    BuildMorseTable();
-    snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
-    snprintf(Tour.baseName, sizeof Tour.baseName, "QQ1ABC");
-    Station.modeCode = 1;
-    Station.isOperating = true;
-    Station.speedIndex = 1;
-    WallTime now;
-    ClockNow(&now);
-    Tour.lastHour = now.hour;
-    Tour.lastMinute = now.minute;
-    ReadDate();
-    DrawOperatingScreen();
-    OpenKeyingPort(2);
-    StepSpeed(0);
-}
+static void PrepareKeyer() { BenchKeyerScreen(1); }
 
 // The writes of the message on the virtual clock: the exact timing.
 static std::vector<HeadlessMark> IdealMarks() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/bench_keyer.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/opscreen.h"
@@ -36,25 +37,12 @@ struct KeyedMessage {
     std::vector<HeadlessMark> port, speaker;
 };
 static KeyedMessage KeyMessage(int speedIndex) {
-    char dir[] = "/tmp/klsidetone.XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
     Headless.onEnd = BenchEnd;
     Headless.portWorks = true;
     Headless.start = {2026, 12, 23, 12, 0, 0};
     HeadlessInstall();
-    ScreenInit();
-    BuildKeyTable();
-    BuildMorseTable();
-    snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
-    snprintf(Tour.baseName, sizeof Tour.baseName, "QQ1ABC");
-    Station.modeCode = 1;
-    Station.isOperating = true;
-    Station.speedIndex = speedIndex;
     Keyer.soundOn = true;
-    ReadDate();
-    DrawOperatingScreen();
-    OpenKeyingPort(2);
-    StepSpeed(0);
+    BenchKeyerScreen(speedIndex);
     ClockWait(100);  // the stream's frame 0 stands for a time before the message
     Headless.port.clear();
     Headless.speaker.clear();

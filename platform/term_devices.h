@@ -12,8 +12,6 @@ void TermPortDevice(int kind, int index, char* out, size_t cap);
 // Opens the keying port (kind 1 COM, 2 LPT; the Backend entry): PortOpened, PortBusy when another
 // program holds the device, PortFailed with a note for after the exit; the device's name goes to device.
 int TermPortOpen(int kind, int index, char* device, int cap);
-// The same on a named device.
-int TermPortOpenDevice(int kind, int index, const char* path);
 // The guard process's life (after the fork): waits until pipeFd closes, then writes the lines of
 // portFd low (serial: DTR and RTS off, the other modem bits comKept; parallel: the idle value) and ends.
 [[noreturn]] void TermPortGuard(int portFd, int pipeFd, int kind, int comKept);

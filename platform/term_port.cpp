@@ -192,7 +192,7 @@ static bool HeldElsewhere(int error) { return error == EBUSY || error == EWOULDB
 
 // Opens the keying port on a device and starts its guard: PortOpened, PortBusy when another program
 // holds the device, PortFailed (with a note for after the exit) otherwise.
-int TermPortOpenDevice(int kind, int index, const char* path) {
+static int TermPortOpenDevice(int kind, int index, const char* path) {
     TermPortRelease();
     if (kind != PortCom && kind != PortLpt) return PortFailed;
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

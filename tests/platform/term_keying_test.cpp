@@ -389,58 +389,64 @@ TEST(TermKeying, TheGuardDropsTheLinesWhenItsPipeClosesAndOnlyThen) {
     close(watch);
 }
 
-TEST(TermKeying, AKeylogKilledDuringAKeyDownLeavesTheLinesLow) {
+// A watcher on the test device and a first keyer that has opened COM1 on it and keyed down; the test
+// is skipped where the machine has no such device or another program holds it.
+class TermKeyingPort : public ::testing::Test {
+  protected:
+    int watch = -1, answer[2] = {-1, -1};
+    pid_t first = 0;
+
+    void SetUp() override {
+        watch = OpenWatcher();
+        if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+        ASSERT_EQ(pipe(answer), 0);
+        char c = StartKeyer(&first);
+        if (c == 'b') GTEST_SKIP() << TestSerial() << " is held by another program";
+        ASSERT_EQ(c, '1');
+    }
+    void TearDown() override {
+        Kill(first);
+        for (int fd : {answer[0], answer[1], watch})
+            if (fd >= 0) close(fd);
+    }
+    // Starts a keyer child and gives its answer.
+    char StartKeyer(pid_t* pid) {
+        *pid = KeyDownChild(answer[1]);
+        return ChildAnswer(answer[0]);
+    }
+    // Kills a keyer child with SIGKILL, as nothing can catch.
+    static void Kill(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+};
+
+TEST_F(TermKeyingPort, AKeylogKilledDuringAKeyDownLeavesTheLinesLow) {
     // The watcher holds the device open, so the kernel's own hang-up at the last close never comes:
     // only the guard can drop the lines.
-    int watch = OpenWatcher();
-    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    pid_t keyer = KeyDownChild(answer[1]);
-    char c = ChildAnswer(answer[0]);
-    if (c == 'b') {
-        kill(keyer, SIGKILL);
-        waitpid(keyer, nullptr, 0);
-        GTEST_SKIP() << TestSerial() << " is held by another program";
-    }
-    ASSERT_EQ(c, '1');
     EXPECT_EQ(Lines(watch), TIOCM_DTR | TIOCM_RTS);  // key down: DTR, and RTS for the transmitter
-    kill(keyer, SIGKILL);
-    waitpid(keyer, nullptr, 0);
+    Kill(first);
     EXPECT_TRUE(LinesBecome(watch, 0)) << "lines " << Lines(watch);
-    close(answer[0]);
-    close(answer[1]);
-    close(watch);
 }
 
-TEST(TermKeying, ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone) {
-    int watch = OpenWatcher();
-    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    pid_t first = KeyDownChild(answer[1]);
-    char c = ChildAnswer(answer[0]);
-    if (c == 'b') {
-        kill(first, SIGKILL);
-        waitpid(first, nullptr, 0);
-        GTEST_SKIP() << TestSerial() << " is held by another program";
-    }
-    ASSERT_EQ(c, '1');
-    // The first keys down, the second is told the port is in use; then the first goes idle, and the
+TEST_F(TermKeyingPort, ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone) {
+    // The first keys down, the second is told the port is in use; then the first goes, and the
     // second's open must not have raised the lines.
-    pid_t second = KeyDownChild(answer[1]);
-    EXPECT_EQ(ChildAnswer(answer[0]), 'b');
-    kill(second, SIGKILL);
-    waitpid(second, nullptr, 0);
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
+    pid_t second = 0;
+    EXPECT_EQ(StartKeyer(&second), 'b');
+    Kill(second);
+    Kill(first);
     EXPECT_TRUE(LinesBecome(watch, 0));
-    pid_t third = KeyDownChild(answer[1]);  // the first is gone: the port is free again
-    EXPECT_EQ(ChildAnswer(answer[0]), '1');
-    kill(third, SIGKILL);
-    waitpid(third, nullptr, 0);
+    // The first is gone: the port is free again once its guard has ended too (at once after the lines).
+    pid_t third = 0;
+    char c = 0;
+    for (int i = 0; i < 200 && (c = StartKeyer(&third)) == 'b'; i++) {
+        Kill(third);
+        usleep(10000);
+    }
+    EXPECT_EQ(c, '1');
+    Kill(third);
     EXPECT_TRUE(LinesBecome(watch, 0));
-    close(answer[0]);
-    close(answer[1]);
-    close(watch);
 }
