@@ -25,13 +25,20 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Runs a program in demo/: its log stays there and the next run carries it on. The files of demo/ that
+# git keeps and the program rewrites (the settings, Texts.lst) are put back afterwards when the run found
+# them as committed, so a run leaves only the ignored log files behind.
+DEMO_RUN = clean=$$(git diff --quiet -- demo 2>/dev/null && echo yes); \
+	(cd demo && ../$(BUILD)/$(1)); rc=$$?; \
+	if [ "$$clean" = yes ]; then git checkout -q -- demo 2>/dev/null; fi; exit $$rc
+
 # Starts keylog on the sample files in demo/.
 run: build
-	cd demo && ../$(BUILD)/keylog
+	@$(call DEMO_RUN,keylog)
 
 # Starts qralog on the sample files in demo/.
 run-qralog: build
-	cd demo && ../$(BUILD)/qralog
+	@$(call DEMO_RUN,qralog)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

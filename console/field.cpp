@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "console/text.h"
 #include "console/window.h"
 #include "platform/keys.h"
 #include "platform/program.h"
@@ -107,5 +108,15 @@ void EditField(int column, int row, int width, int background, int foreground, c
         else
             FieldPlainKey(&e, code);
         if (code == FieldKeyEnter && lenBefore > 0) return;
+    }
+}
+
+// The own-call field of both start-ups: a call of spaces only is refused (the field is emptied and stays
+// open), and the call is kept without the spaces around it, so no file is named by spaces alone.
+void EditOwnCall(int background, int foreground, char text[FieldCapacity + 1]) {
+    for (;;) {
+        EditField(34, 8, 8, background, foreground, text);
+        TrimSpaces(text);
+        if (text[0]) return;
     }
 }

@@ -7,3 +7,5 @@ enum { FieldCapacity = 12 };
 // Edits text at (column,row) in up to width characters; returns on Enter with a non-empty
 // text, leaving the one-row field window current. Alt+X resets the screen and ends the program.
 void EditField(int column, int row, int width, int background, int foreground, char text[FieldCapacity + 1]);
+// The own call at (34,8), 8 wide: EditField until the call holds more than spaces; it is kept trimmed.
+void EditOwnCall(int background, int foreground, char text[FieldCapacity + 1]);

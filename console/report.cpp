@@ -15,7 +15,7 @@ static int ReportLastError() { return FileError() ? FileError() : EIO; }
 // Starts the atomic rewrite of name.
 bool ReportFileStart(ReportFile* r, const char* name) {
     r->error = 0;
-    if (FileCreateAtomic(&r->file, name)) return true;
+    if (FileCreateAtomicThroughLinks(&r->file, name)) return true;  // a linked settings file stays linked
     r->error = ReportLastError();
     NoteUnwritten(name, r->error);
     return false;
@@ -35,6 +35,9 @@ bool ReportFileFinish(ReportFile* r) {
     NoteUnwritten(r->file.name, r->error);
     return false;
 }
+
+// Sends a writer's line to the file being written.
+void ReportFileSink(void* r, const char* line) { ReportFileLine((ReportFile*)r, line); }
 
 // Appends the block and syncs; the close counts too, as a full disk may show only there.
 void ReportAppendBlock(const char* name, const char* block, int len) {
@@ -66,6 +69,20 @@ void NoteUnwritten(const char* name, int error) {
     if (Unwritten.count >= UnwrittenMax) return;
     snprintf(Unwritten.names[Unwritten.count], sizeof Unwritten.names[0], "%s", name);
     Unwritten.errors[Unwritten.count++] = error;
+}
+
+// Takes a file off the list: it was written after all.
+void ForgetUnwritten(const char* name) {
+    int kept = 0;
+    for (int i = 0; i < Unwritten.count; i++) {
+        if (strcmp(Unwritten.names[i], name) == 0) continue;
+        if (kept != i) {
+            memcpy(Unwritten.names[kept], Unwritten.names[i], sizeof Unwritten.names[0]);
+            Unwritten.errors[kept] = Unwritten.errors[i];
+        }
+        kept++;
+    }
+    Unwritten.count = kept;
 }
 
 // The name of a file as the report gives it: with shortNames, a name that repeats the stem of an

@@ -21,6 +21,8 @@ void ReportFileLine(ReportFile* r, const char* text);
 // Puts the complete file in place, or gives it up on any failure (the old file then stays and the file
 // is noted as not written); true when written.
 bool ReportFileFinish(ReportFile* r);
+// Writes one line to the ReportFile r (a line sink for writers that produce a file line by line).
+void ReportFileSink(void* r, const char* line);
 // Appends a closing block to an existing log in one write and syncs it; a missing log is noted as not
 // written rather than begun anew with the block alone.
 void ReportAppendBlock(const char* name, const char* block, int len);
@@ -39,6 +41,8 @@ extern UnwrittenState Unwritten;
 
 // Remembers that name could not be written and why.
 void NoteUnwritten(const char* name, int error);
+// Takes name off the list again (a later write of it worked).
+void ForgetUnwritten(const char* name);
 // The one-line report ("not written: QQ1ABC.sum, QQ1ABC.rus (No space left on device)"); false, and
 // out empty, when every file was written.
 bool UnwrittenReport(char* out, int cap);

@@ -31,6 +31,35 @@ void NextField(char* line, char field[NextFieldCapacity + 1]) {
     DropFront(line, word);
 }
 
+// Makes every control byte of a line a space.
+void BlankControlBytes(char* line, int len) {
+    for (int i = 0; i < len; i++)
+        if ((unsigned char)line[i] < ' ' || line[i] == 127) line[i] = ' ';
+}
+
+// The number of digits at the front of a text, at most two (three means more than two).
+static int FrontDigits(const char* text) {
+    int n = 0;
+    while (n < 3 && text[n] >= '0' && text[n] <= '9') n++;
+    return n;
+}
+
+// True when the text begins with one or two digits, ":", one or two digits, then a space or the end.
+bool StartsWithTime(const char* text) {
+    int hour = FrontDigits(text);
+    if (hour < 1 || hour > 2 || text[hour] != ':') return false;
+    const char* minute = text + hour + 1;
+    int digits = FrontDigits(minute);
+    return digits >= 1 && digits <= 2 && (minute[digits] == 0 || minute[digits] == ' ');
+}
+
+// True when the text begins with a time of the day: two digits, ":", two digits, at most 23:59.
+bool StartsWithDayTime(const char* text) {
+    if (!StartsWithTime(text) || FrontDigits(text) != 2 || FrontDigits(text + 3) != 2) return false;
+    int hour = (text[0] - '0') * 10 + (text[1] - '0'), minute = (text[3] - '0') * 10 + (text[4] - '0');
+    return hour <= 23 && minute <= 59;
+}
+
 /* ------------------------------------------------------------ date texts */
 
 // Month texts, January first.
@@ -91,6 +120,29 @@ bool IsScoreLine(const char* line) {
     return score && (!colon || score < colon);
 }
 
+/* -------------------------------------------------------------- own call */
+
+// Drops the spaces before and after a text, in place.
+void TrimSpaces(char* text) {
+    size_t lead = strspn(text, " ");
+    DropFront(text, lead);
+    size_t len = strlen(text);
+    while (len > 0 && text[len - 1] == ' ') text[--len] = 0;
+}
+
+// The own call of a settings line: trimmed and upper-cased, so the files, the log and the summaries all
+// show one form; a control byte anywhere makes it no call, as a terminal would act on it wherever the
+// call is shown or written.
+void OwnCallOfLine(const char* line, int cap, char* out) {
+    out[0] = 0;
+    for (const char* p = line; *p; p++)
+        if ((unsigned char)*p < ' ' || (unsigned char)*p == 127) return;
+    snprintf(out, (size_t)cap + 1, "%s", line + strspn(line, " "));
+    TrimSpaces(out);
+    for (char* p = out; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+}
+
 /* ------------------------------------------------------------ file names */
 
 // Builds the base name: a lower-case call, or one with spaces around it (a settings file edited by
@@ -107,4 +159,17 @@ void BaseNameOf(const char* call, int cap, char* out) {
         out[n] = kept ? c : '-';
     }
     out[n] = 0;
+}
+
+/* ---------------------------------------------------------------- numbers */
+
+// Appends a number right-aligned in its width, with a space before it when it would touch its neighbour.
+void AppendNumber(char* line, size_t cap, unsigned long long value, int width) {
+    size_t len = strlen(line);
+    if (len + 1 >= cap) return;
+    char digits[24];
+    int n = snprintf(digits, sizeof digits, "%llu", value);
+    char before = len ? line[len - 1] : ' ';
+    if (n >= width && before != ' ' && before != ':') width = n + 1;
+    snprintf(line + len, cap - len, "%*s", width, digits);
 }

@@ -5,9 +5,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +37,52 @@ static void FileReset(TextFile* f, const char* name) {
     f->fd = -1;
     snprintf(f->name, sizeof f->name, "%s", name);
     f->temp[0] = 0;
+    snprintf(f->target, sizeof f->target, "%s", name);
     f->bufLen = f->bufPos = 0;
     f->eof = false;
     f->appendFrom = -1;
     f->afterCr = false;
 }
 
-// Opens name with flags; mode for new files is rw-r--r--.
+// Opens name with flags; mode for new files is rw-r--r--. The open never blocks (a FIFO in place of a
+// file would hold the program for ever) and only a regular file is taken: a folder fails with EISDIR,
+// a FIFO or a device (/dev/zero would never end) with FileNotRegular.
 static bool FileOpenWith(TextFile* f, const char* name, int flags) {
     FileCountOp();
     FileReset(f, name);
-    f->fd = open(name, flags | O_CLOEXEC, 0644);
-    return FileResult(f->fd >= 0);
+    f->fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (f->fd < 0) {
+        if (errno == ENXIO) errno = FileNotRegular;  // a FIFO without a reader, a device without its unit
+        return FileResult(false);
+    }
+    struct stat st;
+    int err = 0;
+    if (fstat(f->fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : FileNotRegular;
+    else if (fcntl(f->fd, F_SETFL, fcntl(f->fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err) {
+        close(f->fd);
+        f->fd = -1;
+        FileLastError = err;
+        return false;
+    }
+    return FileResult(true);
 }
 
-// Syncs the current directory, so a rename or a new file survives a power cut.
-static void FileSyncDir() {
-    int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The folder part of a path, "." for a bare name.
+static void FileDirOf(const char* path, char* dir, size_t cap) {
+    const char* slash = strrchr(path, '/');
+    if (!slash) snprintf(dir, cap, ".");
+    else if (slash == path) snprintf(dir, cap, "/");
+    else snprintf(dir, cap, "%.*s", (int)(slash - path), path);
+}
+
+// Syncs the folder of path (the current directory for a bare name), so a rename or a new file there
+// survives a power cut.
+static void FileSyncDir(const char* path = "") {
+    char dir[FilePathMax];
+    FileDirOf(path, dir, sizeof dir);
+    int d = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return;
     fsync(d);
     close(d);
@@ -68,18 +99,8 @@ bool FileExists(const char* name) {
     return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens an existing file for reading; a directory is refused like a missing file.
-bool FileOpenRead(TextFile* f, const char* name) {
-    if (!FileOpenWith(f, name, O_RDONLY)) return false;
-    struct stat st;
-    if (fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        close(f->fd);
-        f->fd = -1;
-        errno = EISDIR;
-        return FileResult(false);
-    }
-    return true;
-}
+// Opens an existing regular file for reading (a FIFO or a device is refused at once).
+bool FileOpenRead(TextFile* f, const char* name) { return FileOpenWith(f, name, O_RDONLY); }
 
 // Creates (or empties) a file for writing.
 bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_TRUNC); }
@@ -106,33 +127,80 @@ bool FileUndoAppend(TextFile* f) {
     return ok;
 }
 
-// Removes the temporary files that rewrites of name left when their process was killed.
-static void FileRemoveStaleTemps(const char* name) {
-    char prefix[FileNameMax + 4];
-    snprintf(prefix, sizeof prefix, ".%s.", name);
+// Removes the temporary files that rewrites of the file base in folder dir left when their process was killed.
+static void FileRemoveStaleTemps(const char* dir, const char* base) {
+    char prefix[FilePathMax];
+    snprintf(prefix, sizeof prefix, ".%s.", base);
     size_t prefixLen = strlen(prefix);
-    DIR* d = opendir(".");
+    DIR* d = opendir(dir);
     if (!d) return;
     while (struct dirent* e = readdir(d)) {
         size_t len = strlen(e->d_name);
         if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
             strcmp(e->d_name + len - 4, ".tmp") == 0 &&
             strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4)
-            unlink(e->d_name);
+            unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
 }
 
-// Starts a rewrite of name into a temporary file beside it (clearing what killed rewrites left).
-bool FileCreateAtomic(TextFile* f, const char* name) {
+// The file a rewrite of name replaces: name, or the end of its chain of symbolic links (a settings
+// file kept elsewhere through a link stays a link). A missing end is made new; a folder, a FIFO or a
+// device is never replaced. False with the reason (ELOOP for a loop of links).
+static bool FileRewriteTarget(const char* name, char* target, size_t cap) {
+    snprintf(target, cap, "%s", name);
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(target, &st) != 0) return true;
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode)) return true;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : FileNotRegular;
+            return false;
+        }
+        char link[FilePathMax];
+        ssize_t n = readlink(target, link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = 0;
+        char dir[FilePathMax];
+        FileDirOf(target, dir, sizeof dir);
+        int len = link[0] == '/' || strcmp(dir, ".") == 0 ? snprintf(target, cap, "%s", link)
+                                                          : snprintf(target, cap, "%s/%s", dir, link);
+        if (len < 0 || (size_t)len >= cap) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Starts a rewrite of name into a temporary file beside the file it replaces (clearing what killed
+// rewrites left): name itself, or with throughLinks the file its symbolic links lead to.
+static bool FileStartRewrite(TextFile* f, const char* name, bool throughLinks) {
     FileCountOp();
-    FileRemoveStaleTemps(name);
     FileReset(f, name);
-    snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", name, (int)getpid());
+    if (throughLinks && !FileRewriteTarget(name, f->target, sizeof f->target)) return FileResult(false);
+    char dir[FilePathMax];
+    FileDirOf(f->target, dir, sizeof dir);
+    const char* base = strrchr(f->target, '/') ? strrchr(f->target, '/') + 1 : f->target;
+    FileRemoveStaleTemps(dir, base);
+    int len = strcmp(dir, ".") == 0 ? snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", base, (int)getpid())
+                                    : snprintf(f->temp, sizeof f->temp, "%s/.%s.%d.tmp", dir, base, (int)getpid());
+    if (len < 0 || (size_t)len >= sizeof f->temp) {
+        f->temp[0] = 0;
+        errno = ENAMETOOLONG;
+        return FileResult(false);
+    }
     f->fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f->fd < 0) f->temp[0] = 0;
     return FileResult(f->fd >= 0);
 }
+
+// Starts a rewrite of name that replaces name itself (a link in its place too).
+bool FileCreateAtomic(TextFile* f, const char* name) { return FileStartRewrite(f, name, false); }
+
+// Starts a rewrite of name that replaces the file its symbolic links lead to.
+bool FileCreateAtomicThroughLinks(TextFile* f, const char* name) { return FileStartRewrite(f, name, true); }
 
 // Hands the bytes an atomic rewrite holds back to the system; false on a failed or short write.
 static bool FileFlush(TextFile* f) {
@@ -171,11 +239,11 @@ bool FileCommit(TextFile* f) {
     f->fd = -1;
     if (ok) {
         FileCountOp();
-        ok = rename(f->temp, f->name) == 0;
+        ok = rename(f->temp, f->target) == 0;
         if (!ok) err = errno;
     }
     if (!ok) unlink(f->temp);
-    else FileSyncDir();
+    else FileSyncDir(f->target);
     f->temp[0] = 0;
     errno = err;
     return FileResult(ok);
@@ -351,13 +419,33 @@ bool FileRename(const char* from, const char* to) {
     return FileResult(ok);
 }
 
-// Sets or clears the read-only attribute: no write bits, or the owner's restored.
+// Sets or clears the read-only attribute: no write bits, or the owner's restored. Only a regular file
+// the owner can read carries the attribute: a file without read rights (mode 000) or a device, a folder
+// or a FIFO in its place keeps its mode, and the read that follows reports it.
 bool FileSetReadOnly(const char* name, bool readOnly) {
     struct stat st;
     if (stat(name, &st) != 0) return FileResult(false);
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) {
+        errno = S_ISREG(st.st_mode) ? EACCES : S_ISDIR(st.st_mode) ? EISDIR : FileNotRegular;
+        return FileResult(false);
+    }
     mode_t mode = st.st_mode & 07777;
     mode = readOnly ? (mode & ~(mode_t)0222) : (mode | S_IWUSR);
     return FileResult(chmod(name, mode) == 0);
+}
+
+// True when name is a folder or an immutable or append-only file, which no rename replaces.
+bool FileCannotBeReplaced(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) return false;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool locked = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    close(fd);
+    return locked;
 }
 
 // True when the file has no owner write bit.
@@ -367,4 +455,4 @@ bool FileIsReadOnly(const char* name) {
 }
 
 // Error text for an error code.
-const char* FileErrorText(int code) { return strerror(code); }
+const char* FileErrorText(int code) { return code == FileNotRegular ? "Not a regular file" : strerror(code); }

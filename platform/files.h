@@ -11,12 +11,19 @@
 
 // Longest file name the programs use.
 enum { FileNameMax = 64 };
+// Longest path a symbolic link in place of a file may lead to.
+enum { FilePathMax = 1024 };
+
+// The error of a read open that found something other than a regular file or a directory (a FIFO, a
+// device): beyond the system's codes, with a text of its own in FileErrorText.
+enum { FileNotRegular = 1000 };
 
 // An open (or closed) file.
 struct TextFile {
     int fd;                       // -1 when closed
     char name[FileNameMax + 1];   // the name the caller gave
-    char temp[FileNameMax + 16];  // the temporary file of an atomic rewrite, or ""
+    char target[FilePathMax];     // the file an atomic rewrite replaces: name, or where its symbolic link leads
+    char temp[FilePathMax + 24];  // the temporary file of an atomic rewrite (beside target), or ""
     uint8_t buf[4096];            // read-ahead for FileReadLine, or the bytes an atomic rewrite holds back
     int bufLen, bufPos;           // bytes in buf and the next one to read
     bool eof;                     // no more bytes after buf
@@ -40,14 +47,20 @@ bool FileExists(const char* name);
 // Cuts a file opened with FileOpenAppend back to the size it had then (also after its close): a write
 // that failed part-way leaves no piece of its line to be read back. Best effort; false when it failed.
 bool FileUndoAppend(TextFile* f);
-// Opens an existing file for reading.
+// Opens an existing regular file for reading, without blocking; anything else fails (EISDIR for a
+// directory, FileNotRegular for a FIFO or a device).
 bool FileOpenRead(TextFile* f, const char* name);
-// Creates (or empties) a file for writing.
+// Creates (or empties) a regular file for writing (a FIFO or a device is refused at once).
 bool FileCreate(TextFile* f, const char* name);
-// Opens a file for writing at its end, creating it when missing.
+// Opens a regular file for writing at its end (a FIFO or a device is refused at once).
 bool FileOpenAppend(TextFile* f, const char* name);
 // Starts a rewrite of name: writes go to a temporary file until FileCommit.
+// A link in name's place is replaced by the new file: the log's backup may be a link to the same file
+// as the log, so the log is never written through one.
 bool FileCreateAtomic(TextFile* f, const char* name);
+// The same, but the rewrite replaces the file name's symbolic links lead to (a settings file kept
+// elsewhere stays linked); a folder, a FIFO or a device at the end is refused, a missing end is made.
+bool FileCreateAtomicThroughLinks(TextFile* f, const char* name);
 // Finishes an atomic rewrite: sync, close, rename over the target, sync the directory.
 bool FileCommit(TextFile* f);
 // Gives up an atomic rewrite: closes and deletes the temporary file.
@@ -71,6 +84,9 @@ bool FileDelete(const char* name);
 bool FileRename(const char* from, const char* to);
 // Sets or clears the DOS read-only attribute (the owner's write bit).
 bool FileSetReadOnly(const char* name, bool readOnly);
+// True when a rename cannot put a file in name's place: a folder, or a file marked immutable or
+// append-only (what stands in the way of a rename is then the target, not the file renamed).
+bool FileCannotBeReplaced(const char* name);
 // True when the file is marked read-only.
 bool FileIsReadOnly(const char* name);
 // Error text for an error code (strerror).

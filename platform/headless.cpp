@@ -80,6 +80,11 @@ static void HeadlessWaitInput(uint64_t deadlineMs) {
             if (Headless.onSnapshot) Headless.onSnapshot();
             continue;
         }
+        if (e.kind == EventBlind) {
+            Headless.next++;
+            KeyNoteDroppedBlind();
+            continue;
+        }
         // An idle step: time passes up to its end or the deadline, whichever is first.
         if (!Headless.idleEndUs) Headless.idleEndUs = Headless.nowUs + (uint64_t)e.value * 1000;
         if (deadlineMs == 0) return;

@@ -18,6 +18,7 @@ enum HeadlessEventKind {
     EventKey,       // a key code reaches the queue (extended keys are two events: 0 and the scan code)
     EventIdle,      // the operator does nothing for ms of virtual time
     EventSnapshot,  // the screen as it is now is kept for the test
+    EventBlind,     // keys typed here were dropped unseen (the terminal was too small to show the screen)
 };
 struct HeadlessEvent {
     HeadlessEventKind kind;

@@ -3,12 +3,14 @@
 // A state machine fed one byte at a time finds where each key's bytes end: a
 // plain byte, a UTF-8 character, or an escape sequence in one of the forms
 // terminals use (CSI, SS3, the Linux console's "ESC [ [", an Esc before
-// another key for Alt). A finished sequence is looked up in the key table
+// another key for Alt, a character with its eighth bit set for Alt). A
+// finished sequence is looked up in the key table
 // (keydecode_table.cpp). Because the machine keeps its place between calls,
 // input split across reads decodes the same as input read at once; a sequence
 // that is not a key is dropped whole, never leaked as typed characters. An Esc
 // with nothing after it counts as the Esc key once KeyEscDelayMs pass without
-// another byte.
+// another byte. The strings a terminal sends unasked (OSC colour reports, DCS,
+// APC, PM and SOS) are swallowed whole up to their ST or BEL.
 #include <string.h>
 
 #include "platform/keydecode.h"
@@ -25,10 +27,16 @@ enum DecodeState : uint8_t {
     DecodeUtf8,      // inside a UTF-8 character
     DecodeDrop,      // inside an over-long sequence: dropping to its final byte
     DecodeSkip,      // dropping the raw bytes of an X10 mouse report
+    DecodeString,    // inside an OSC, DCS, APC, PM or SOS string: dropping to its ST or BEL
+    DecodeStringEsc, // an Esc inside such a string: the ST's backslash, or a new sequence
 };
 
 // Longest escape sequence collected; a longer one is dropped up to its end.
 enum { KeySeqMax = 32 };
+
+// How long a terminal's string may pause between its bytes before what is left of it counts as
+// typed again: far longer than a terminal takes, so a report split by the line stays swallowed.
+enum { KeyStringGapMs = 250 };
 
 // The decoder and the partial key it holds.
 struct KeyDecoderRecord {
@@ -39,8 +47,14 @@ struct KeyDecoderRecord {
     uint32_t codepoint;       // the UTF-8 character so far
     int left;                 // UTF-8 continuation bytes, or mouse report bytes, still to come
     uint64_t deadlineMs;      // when a partial key times out; 0 between keys
+    bool stringData;          // the string in hand has bytes after its opener (it is no Alt key)
+    uint8_t lead;             // the first byte of the UTF-8 character in hand
+    bool leadOnly;            // no continuation byte has come after it yet
 };
 static KeyDecoderRecord Decoder;
+
+// The terminal's character set: UTF-8, or single bytes (where 0xA0-0xFF is Alt with a character).
+static bool DecoderUtf8 = true;
 
 /* ---------------------------------------------------------------- output */
 
@@ -69,6 +83,13 @@ static void EmitAltByte(uint8_t b) {
     EmitCode(KeyCharCode(b, ModAlt));
 }
 
+// A character from U+00A0 to U+00FF (or such a byte from a terminal not in UTF-8) is the eighth-bit
+// form of Alt: the terminal set the top bit of the character typed with Alt (ø is Alt+x).
+static uint16_t CharCode(uint32_t ch, bool alt) {
+    if (ch >= 0xA0 && ch <= 0xFF) return KeyCharCode(ch & 0x7F, ModAlt);
+    return KeyCharCode(ch, alt ? ModAlt : 0);
+}
+
 // A finished escape sequence: its key, or nothing when it is not one.
 static void EmitSequence() {
     int code = KeySequenceCode(Decoder.seq, Decoder.len, Decoder.alt);
@@ -81,6 +102,7 @@ static void EmitSequence() {
 static void StartEscape() {
     Decoder.state = DecodeEsc;
     Decoder.alt = false;
+    Decoder.stringData = false;
     Decoder.seq[0] = 0x1B;
     Decoder.len = 1;
 }
@@ -92,23 +114,39 @@ static bool AppendByte(uint8_t b) {
     return true;
 }
 
-// Starts a UTF-8 character at its first byte; a byte that cannot start one is dropped.
+// Starts a UTF-8 character at its first byte; a byte that cannot start one is dropped. A terminal not
+// in UTF-8 sends each character as one byte: there 0xA0-0xFF are Alt keys and the C1 controls
+// nothing, but a byte that can start a UTF-8 character waits for the rest all the same (a UTF-8
+// terminal under another locale), and is an Alt key when none follows.
 static void StartUtf8(uint8_t b, bool alt) {
     int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
     if (more == 0) {
+        if (!DecoderUtf8 && b >= 0xA0) EmitCode(CharCode(b, alt));
         Decoder.state = DecodeGround;
+        Decoder.alt = false;
         return;
     }
     Decoder.state = DecodeUtf8;
     Decoder.alt = alt;
+    Decoder.lead = b;
+    Decoder.leadOnly = true;
     Decoder.codepoint = b & (0x3F >> more);
     Decoder.left = more;
 }
+
+// In a terminal not in UTF-8, a lead byte with no continuation after it was the byte of an Alt key.
+static void EmitLoneLead() {
+    if (!DecoderUtf8 && Decoder.leadOnly) EmitCode(CharCode(Decoder.lead, Decoder.alt));
+}
+
+// True for the byte after an Esc that opens a terminal string: OSC, DCS, APC, PM, SOS.
+static bool OpensString(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
 // Ends the key in hand and returns to the ground state.
 static void ToGround() {
     Decoder.state = DecodeGround;
     Decoder.alt = false;
+    Decoder.stringData = false;
     Decoder.len = 0;
 }
 
@@ -124,6 +162,10 @@ static bool StepByte(uint8_t b) {
             if (b == '[' || b == 'O') {
                 AppendByte(b);
                 Decoder.state = b == '[' ? DecodeCsi : DecodeSs3;
+            } else if (OpensString(b)) {
+                AppendByte(b);
+                Decoder.state = DecodeString;
+                Decoder.stringData = false;
             } else if (b == 0x1B) {
                 Decoder.state = DecodeEscEsc;
             } else if (b >= 0x80) {
@@ -184,12 +226,14 @@ static bool StepByte(uint8_t b) {
             return true;
         case DecodeUtf8:
             if ((b & 0xC0) != 0x80) {  // a broken character is dropped
+                EmitLoneLead();
                 ToGround();
                 return false;
             }
+            Decoder.leadOnly = false;
             Decoder.codepoint = (Decoder.codepoint << 6) | (b & 0x3F);
             if (--Decoder.left == 0) {
-                EmitCode(KeyCharCode(Decoder.codepoint, Decoder.alt ? ModAlt : 0));
+                EmitCode(CharCode(Decoder.codepoint, Decoder.alt));
                 ToGround();
             }
             return true;
@@ -200,12 +244,29 @@ static bool StepByte(uint8_t b) {
         case DecodeSkip:
             if (--Decoder.left == 0) ToGround();
             return true;
+        case DecodeString:
+            Decoder.stringData = true;
+            if (b == 0x07 || b == 0x18 || b == 0x1A) ToGround();  // BEL ends it; CAN and SUB cancel it
+            else if (b == 0x1B) Decoder.state = DecodeStringEsc;
+            return true;
+        case DecodeStringEsc:
+            if (b == '\\') {  // ST
+                ToGround();
+                return true;
+            }
+            StartEscape();  // an Esc that is no ST ends the string and starts a sequence of its own
+            return StepByte(b);
     }
     ToGround();
     return true;
 }
 
 /* ------------------------------------------------------------ public API */
+
+// True inside a terminal string that has begun (its opener alone may still be an Alt key).
+static bool InString() {
+    return (Decoder.state == DecodeString || Decoder.state == DecodeStringEsc) && Decoder.stringData;
+}
 
 // Feeds terminal input bytes to the decoder; complete keys go to the queue.
 void KeyDecoderFeed(const uint8_t* bytes, int len, uint64_t nowMs) {
@@ -214,7 +275,7 @@ void KeyDecoderFeed(const uint8_t* bytes, int len, uint64_t nowMs) {
     if (Decoder.deadlineMs != 0 && nowMs > Decoder.deadlineMs) KeyDecoderTimeout(nowMs);
     for (int i = 0; i < len; i++)
         if (!StepByte(bytes[i])) StepByte(bytes[i]);
-    Decoder.deadlineMs = Decoder.state == DecodeGround ? 0 : nowMs + KeyEscDelayMs;
+    Decoder.deadlineMs = Decoder.state == DecodeGround ? 0 : nowMs + (uint64_t)(InString() ? (int)KeyStringGapMs : (int)KeyEscDelayMs);
 }
 
 // Delivers a pending lone Esc (or what a cut sequence stands for) once its delay has passed.
@@ -230,12 +291,17 @@ void KeyDecoderTimeout(uint64_t nowMs) {
             break;
         case DecodeCsi:
         case DecodeSs3:
-            if (Decoder.len == 2) {  // "ESC [" and "ESC O" alone are Alt+[ and Alt+O
+        case DecodeString:
+            // "ESC [" and "ESC O" alone are Alt+[ and Alt+O; a string opener alone ("ESC X") is Alt too
+            if (Decoder.len == 2 && !Decoder.stringData) {
                 if (Decoder.alt) EmitCode(27);
                 EmitCode(KeyCharCode(Decoder.seq[1], ModAlt));
             }
             break;
-        default:  // a cut sequence or character means nothing
+        case DecodeUtf8:
+            EmitLoneLead();  // else a cut character means nothing
+            break;
+        default:  // a cut sequence means nothing
             break;
     }
     ToGround();
@@ -249,3 +315,6 @@ uint64_t KeyDecoderDeadline() { return Decoder.state == DecodeGround ? 0 : Decod
 void KeyDecoderReset() {
     memset(&Decoder, 0, sizeof Decoder);
 }
+
+// Sets the terminal's character set: UTF-8, or one byte a character.
+void KeyDecoderUseUtf8(bool utf8) { DecoderUtf8 = utf8; }

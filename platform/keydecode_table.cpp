@@ -89,6 +89,7 @@ enum RowForm : uint8_t {
     FormExact,  // the text is the whole sequence
     FormTilde,  // "N": ESC [ N ~, ESC [ N ; m ~ and rxvt's ESC [ N $ (Shift), ^ (Ctrl), @ (Ctrl+Shift)
     FormFinal,  // "F": ESC [ F, ESC [ 1 ; m F, ESC O F and the old ESC O m F
+    FormSs3,    // "F": ESC O F and, with modifiers, ESC O m F (xterm's keypad: Ctrl+Enter is ESC O 5 M)
 };
 
 // One row of the key table: a sequence (or a family of them) and its PC key.
@@ -157,23 +158,23 @@ static constexpr KeyRow KeyRows[] = {
     {"\033Ob", FormExact, KDown, ModCtrl},
     {"\033Oc", FormExact, KRight, ModCtrl},
     {"\033Od", FormExact, KLeft, ModCtrl},
-    // the numeric keypad in application mode (a terminal left so by another program)
-    {"\033OM", FormExact, KPadEnter, 0},
-    {"\033Ok", FormExact, KPadPlus, 0},
-    {"\033Om", FormExact, KPadMinus, 0},
-    {"\033Oj", FormExact, KPadStar, 0},
-    {"\033Oo", FormExact, KPadSlash, 0},
-    {"\033On", FormExact, KPadDot, 0},
-    {"\033Op", FormExact, KPad0, 0},
-    {"\033Oq", FormExact, KPad1, 0},
-    {"\033Or", FormExact, KPad2, 0},
-    {"\033Os", FormExact, KPad3, 0},
-    {"\033Ot", FormExact, KPad4, 0},
-    {"\033Ou", FormExact, KPad5, 0},
-    {"\033Ov", FormExact, KPad6, 0},
-    {"\033Ow", FormExact, KPad7, 0},
-    {"\033Ox", FormExact, KPad8, 0},
-    {"\033Oy", FormExact, KPad9, 0},
+    // the numeric keypad in application mode (a terminal left so by another program), modifiers inside
+    {"M", FormSs3, KPadEnter, 0},
+    {"k", FormSs3, KPadPlus, 0},
+    {"m", FormSs3, KPadMinus, 0},
+    {"j", FormSs3, KPadStar, 0},
+    {"o", FormSs3, KPadSlash, 0},
+    {"n", FormSs3, KPadDot, 0},
+    {"p", FormSs3, KPad0, 0},
+    {"q", FormSs3, KPad1, 0},
+    {"r", FormSs3, KPad2, 0},
+    {"s", FormSs3, KPad3, 0},
+    {"t", FormSs3, KPad4, 0},
+    {"u", FormSs3, KPad5, 0},
+    {"v", FormSs3, KPad6, 0},
+    {"w", FormSs3, KPad7, 0},
+    {"x", FormSs3, KPad8, 0},
+    {"y", FormSs3, KPad9, 0},
 };
 
 /* ------------------------------------------------------- character keys */
@@ -282,7 +283,7 @@ uint16_t KeyCharCode(uint32_t ch, int mods) {
 
 // How many sequences a row stands for (see ExpandRow).
 static constexpr int SequencesOfRow(const KeyRow& r) {
-    return r.form == FormExact ? 1 : r.form == FormTilde ? 4 + 16 : 2 + 16 + 15;
+    return r.form == FormExact ? 1 : r.form == FormTilde ? 4 + 16 : r.form == FormSs3 ? 1 + 15 : 2 + 16 + 15;
 }
 
 // How many sequences all the rows stand for.
@@ -348,6 +349,11 @@ static void ExpandRow(const KeyRow& r) {
         AddFormatted(r.key, r.mods | ModCtrl, "\033[%s^", r.text);
         AddFormatted(r.key, r.mods | ModCtrl | ModShift, "\033[%s@", r.text);
         for (int m = 1; m <= 16; m++) AddFormatted(r.key, r.mods | (m - 1), "\033[%s;%d~", r.text, m);
+        return;
+    }
+    if (r.form == FormSs3) {
+        AddFormatted(r.key, r.mods, "\033O%s", r.text);
+        for (int m = 2; m <= 16; m++) AddFormatted(r.key, r.mods | (m - 1), "\033O%d%s", m, r.text);
         return;
     }
     AddFormatted(r.key, r.mods, "\033[%s", r.text);

@@ -8,6 +8,7 @@ struct KeyQueueState {
     uint8_t codes[8192];
     int head;   // next code to read
     int count;  // codes waiting
+    bool droppedBlind;  // keys were dropped unseen since the program last asked
 };
 static KeyQueueState KeyQueue;
 
@@ -35,6 +36,18 @@ int KeyQueueCount() { return KeyQueue.count; }
 
 // Empties the queue.
 void KeyQueueClear() { KeyQueue.head = KeyQueue.count = 0; }
+
+/* ------------------------------------------------------ keys typed blind */
+
+// Notes that keys were dropped unseen.
+void KeyNoteDroppedBlind() { KeyQueue.droppedBlind = true; }
+
+// True once after keys were dropped unseen.
+bool KeyTakeDroppedBlind() {
+    bool dropped = KeyQueue.droppedBlind;
+    KeyQueue.droppedBlind = false;
+    return dropped;
+}
 
 /* ---------------------------------------------------------------- reading */
 

@@ -26,6 +26,13 @@ int KeyQueueCount();
 // Empties the queue.
 void KeyQueueClear();
 
+/* ------------------------------------------------------ keys typed blind */
+
+// Notes that keys were dropped unseen (typed while the screen could not be shown); backends call this.
+void KeyNoteDroppedBlind();
+// True once after keys were dropped unseen: what the operator typed with them is incomplete.
+bool KeyTakeDroppedBlind();
+
 /* ------------------------------------------------------------- the decoder */
 
 // Feeds terminal input bytes to the decoder; complete keys go to the queue.
@@ -36,3 +43,5 @@ void KeyDecoderTimeout(uint64_t nowMs);
 uint64_t KeyDecoderDeadline();
 // Forgets any partial sequence.
 void KeyDecoderReset();
+// Sets the terminal's character set: UTF-8 (the default), or one byte a character.
+void KeyDecoderUseUtf8(bool utf8);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 
 // Lines kept for standard error until the terminal is restored.
 static struct {
@@ -31,7 +32,7 @@ void ProgramExit(int code) {
 // The common stop on an unexpected file error.
 void ProgramIoStop(int errorCode, const char* what) {
     char line[160];
-    snprintf(line, sizeof line, "Runtime error %d %s: %s", errorCode, what ? what : "", strerror(errorCode));
+    snprintf(line, sizeof line, "Runtime error %d %s: %s", errorCode, what ? what : "", FileErrorText(errorCode));
     ProgramAfterExitNote(line);
     ProgramExit(2);
 }

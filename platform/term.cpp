@@ -5,7 +5,8 @@
 // The terminal runs in raw mode: no signals from Ctrl+C or Ctrl+\, no flow
 // control from Ctrl+S and Ctrl+Q, no input translation, so every key reaches
 // the decoder as the bytes the terminal sent. Curses only draws; the backend
-// reads standard input itself (term_input.cpp). Two key modes are asked of the
+// reads standard input itself, in a thread that stamps each byte with the time
+// it came (term_reader.cpp, term_input.cpp). Two key modes are asked of the
 // terminal: xterm's modifyOtherKeys, so that Ctrl+Enter differs from Enter, and
 // the application keypad, so that the keypad's Enter differs from Ctrl+J.
 // Whatever way the process ends, the terminal is put back as it was found.
@@ -25,6 +26,8 @@
 #include "platform/screen.h"
 #include "platform/term_devices.h"
 #include "platform/term_state.h"
+
+#include <term.h>  // setupterm: the terminal's description before curses starts
 
 TermState Term;
 
@@ -82,11 +85,13 @@ static uint64_t TermMemAvailable() {
 
 /* ---------------------------------------------------------------- start */
 
-// Makes the character type UTF-8, whatever the environment asks for; other categories stay "C".
-static void UseUtf8Locale() {
+// Takes the character type of the locale the program was started in (other categories stay "C"):
+// a UTF-8 terminal gets the screen's own characters and sends UTF-8; any other gets ASCII and its
+// alternate character set's lines, and sends one byte a character.
+static void UseStartLocale() {
     setlocale(LC_CTYPE, "");
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-    if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "en_US.UTF-8");
+    Term.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    KeyDecoderUseUtf8(Term.utf8);
 }
 
 // True when TERM names a terminal that understands xterm's modifyOtherKeys.
@@ -146,7 +151,33 @@ static void UseRawMode() {
         t.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &t);
     }
+    tcflush(0, TCIFLUSH);  // keys typed before the program took the terminal were typed for the shell
     def_prog_mode();
+}
+
+// True when the terminal's description has a string capability.
+static bool HasCapability(const char* name) { return TermCapability(name) != nullptr; }
+
+// Ends the process, before any file is touched, when the terminal cannot draw the screen: one that
+// has no description, or cannot move the cursor (cup) or clear the screen (clear, or ed or el).
+static void RefuseTerminalThatCannotDraw() {
+    const char* name = getenv("TERM");
+    int error = 0;
+    char missing[96] = "";
+    if (!name || !name[0]) {
+        snprintf(missing, sizeof missing, "TERM is not set");
+    } else if (setupterm(nullptr, 1, &error) != OK) {
+        snprintf(missing, sizeof missing, "it has no terminfo description");
+    } else {
+        bool move = HasCapability("cup"), clear = HasCapability("clear") || HasCapability("ed") || HasCapability("el");
+        if (!move || !clear)
+            snprintf(missing, sizeof missing, "it cannot %s%s%s", move ? "" : "move the cursor (cup)",
+                     move || clear ? "" : " or ", clear ? "" : "clear the screen (clear)");
+        del_curterm(cur_term);
+    }
+    if (!missing[0]) return;
+    fprintf(stderr, "the terminal \"%s\" cannot show the screen: %s\n", name ? name : "", missing);
+    exit(2);
 }
 
 // Takes over the terminal; ends the process when there is none to use.
@@ -155,8 +186,9 @@ static void TermStart() {
         fprintf(stderr, "this program needs a terminal on standard input and output\n");
         exit(1);
     }
+    RefuseTerminalThatCannotDraw();
     tcgetattr(0, &Term.saved);
-    UseUtf8Locale();
+    UseStartLocale();
     if (pipe(Term.wakePipe) != 0) Term.wakePipe[0] = Term.wakePipe[1] = -1;
     TermInstallSignals();  // before curses starts, so curses leaves these signals to us
     Term.screen = newterm(nullptr, stdout, stdin);
@@ -176,6 +208,7 @@ static void TermStart() {
     Term.shownCursorShape = -1;
     TermRepaintAll();
     KeyDecoderReset();
+    TermReaderStart();  // after the flush above: only keys typed from now on are read
     Term.active = 1;
     atexit(TermShutdown);
 }
@@ -220,4 +253,37 @@ void TermInstall() {
     ScreenInit();  // as a PC starts: light grey on black, the whole screen the window, the cursor shown
     TermTimingStart();
     TermStart();
+}
+
+// A screen, input, port or tone that a run without the terminal never uses.
+static void TermNoPresent() {}
+static void TermNoInput(uint64_t) {}
+static int TermNoPortOpen(int, int, char* device, int cap) {
+    if (cap > 0) device[0] = 0;
+    return PortFailed;
+}
+static void TermNoPortWrite(uint8_t) {}
+static void TermNoPortClose() {}
+static void TermNoSpeaker(int, uint64_t) {}
+static void TermNoSound(int) {}
+static void TermNoShutdown() {}
+static void TermPlainExit(int code) { exit(code); }
+
+// Fills Platform for a run without the terminal.
+void TermInstallPlain() {
+    Platform.present = TermNoPresent;
+    Platform.waitInput = TermNoInput;
+    Platform.monoMs = TermMonoMs;
+    Platform.monoUs = TermMonoUs;
+    Platform.sleepUntilUs = TermSleepUntilUs;
+    Platform.wallTime = TermWallTime;
+    Platform.memAvailable = TermMemAvailable;
+    Platform.portOpen = TermNoPortOpen;
+    Platform.portWrite = TermNoPortWrite;
+    Platform.portClose = TermNoPortClose;
+    Platform.speaker = TermNoSpeaker;
+    Platform.sound = TermNoSound;
+    Platform.shutdown = TermNoShutdown;
+    Platform.exitProcess = TermPlainExit;
+    ScreenInit();
 }

@@ -6,3 +6,6 @@
 // Fills Platform with the terminal entries and takes over the terminal (raw
 // mode, colours, the alternate screen); the terminal is restored at every exit.
 void TermInstall();
+// Fills Platform with the terminal backend's clocks, wall clock and memory but leaves the terminal
+// alone: for a run from the command line that only reads and writes files (no screen, port or tone).
+void TermInstallPlain();

@@ -3,7 +3,8 @@
 // Each present compares the virtual screen with a copy of what was drawn last
 // and hands curses only the cells that changed, then places the cursor and
 // refreshes once. CP866 bytes become their Unicode glyphs (term_glyphs.cpp),
-// so no control byte ever reaches the terminal. PC colours become curses
+// or on a terminal not in UTF-8 ASCII and the alternate character set's
+// lines, so no control byte ever reaches the terminal. PC colours become curses
 // colour pairs, made as they are first needed. A terminal smaller than the
 // screen shows only a short notice until it grows.
 #include <string.h>
@@ -90,6 +91,17 @@ static void ShowTooSmall() {
     refresh();
 }
 
+// The character a cell's byte is drawn as: its Unicode glyph on a UTF-8 terminal; else its ASCII
+// stand-in, or a line or block of the terminal's alternate character set (where the terminal has
+// none, curses' own ASCII fallback), so every cell stays one column wide.
+static wchar_t CellGlyph(uint8_t b, attr_t* attrs) {
+    if (Term.utf8) return TermGlyphs[b];
+    if (!TermGlyphIsAlternate(b)) return (wchar_t)(unsigned char)TermAsciiGlyphs[b];
+    chtype acs = NCURSES_ACS(TermAsciiGlyphs[b]);
+    *attrs |= acs & A_ATTRIBUTES & ~A_COLOR;
+    return (wchar_t)(acs & A_CHARTEXT);
+}
+
 // Draws the changed cells of one row (all of them when all is set), in runs.
 static void DrawRow(int row, bool all) {
     const ScreenCell* cells = Screen.cells[row];
@@ -103,10 +115,10 @@ static void DrawRow(int row, bool all) {
         }
         int start = col, n = 0;
         while (col < ScreenCols && (all || cells[col].ch != shown[col].ch || cells[col].attr != shown[col].attr)) {
-            wchar_t glyph[2] = {TermGlyphs[cells[col].ch], 0};
             attr_t attrs;
             short pair;
             CellLook(cells[col].attr, &attrs, &pair);
+            wchar_t glyph[2] = {CellGlyph(cells[col].ch, &attrs), 0};
             setcchar(&run[n++], glyph, attrs, pair, nullptr);
             shown[col] = cells[col];
             col++;

@@ -43,3 +43,39 @@ const wchar_t TermGlyphs[256] = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
+
+// Every byte's stand-in on a terminal not in UTF-8, sixteen to a row. The lines and blocks (0xB0-0xDF)
+// and the degree, bullet and square signs are letters of the alternate character set: double lines
+// become single ones, the shades the checkerboard "a", the blocks the solid "0". Cyrillic letters
+// become their Latin transliteration in one letter, the CP437 symbols a character of like shape.
+const char TermAsciiGlyphs[256] = {
+    // 0x00: blank, then ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
+    ' ', 'o', 'o', '*', '*', '*', '*', '*', '#', 'o', '#', 'o', 'o', 'd', 'd', '*',
+    // 0x10: ►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+    '>', '<', '|', '!', 'P', 'S', '-', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',
+    // 0x20-0x7E: ASCII, and 0x7F the house
+    ' ', '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/',
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ':', ';', '<', '=', '>', '?',
+    '@', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
+    'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '[', '\\', ']', '^', '_',
+    '`', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',
+    'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '{', '|', '}', '~', '^',
+    // 0x80: А-П, Р-Я
+    'A', 'B', 'V', 'G', 'D', 'E', 'Z', 'Z', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
+    'R', 'S', 'T', 'U', 'F', 'H', 'C', 'C', 'S', 'S', '\'', 'Y', '\'', 'E', 'U', 'A',
+    // 0xA0: а-п
+    'a', 'b', 'v', 'g', 'd', 'e', 'z', 'z', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p',
+    // 0xB0: ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+    'a', 'a', 'a', 'x', 'u', 'u', 'u', 'k', 'k', 'u', 'x', 'k', 'j', 'j', 'j', 'k',
+    // 0xC0: └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+    'm', 'v', 'w', 't', 'q', 'n', 't', 't', 'm', 'l', 'v', 'w', 't', 'q', 'n', 'v',
+    // 0xD0: ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
+    'v', 'w', 'w', 'm', 'm', 'l', 'l', 'n', 'n', 'j', 'l', '0', '0', '0', '0', '0',
+    // 0xE0: р-я
+    'r', 's', 't', 'u', 'f', 'h', 'c', 'c', 's', 's', '\'', 'y', '\'', 'e', 'u', 'a',
+    // 0xF0: ЁёЄєЇїЎў, then ° (ACS), ∙ (ACS bullet), ·, √, №, ¤, ■ (ACS block) and the no-break space
+    'E', 'e', 'E', 'e', 'I', 'i', 'U', 'u', 'f', '~', '.', 'v', 'N', '*', '0', ' ',
+};
+
+// True for the bytes drawn through the alternate character set.
+bool TermGlyphIsAlternate(unsigned char b) { return (b >= 0xB0 && b <= 0xDF) || b == 0xF8 || b == 0xF9 || b == 0xFE; }

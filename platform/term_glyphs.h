@@ -4,3 +4,9 @@
 
 // The character each CP866 byte shows on the PC screen; no entry is a control character.
 extern const wchar_t TermGlyphs[256];
+
+// How each CP866 byte shows on a terminal not in UTF-8: its nearest ASCII character, or for the line,
+// block and a few sign characters the VT100 letter of the terminal's alternate character set.
+extern const char TermAsciiGlyphs[256];
+// True when a byte is drawn through the alternate character set (its TermAsciiGlyphs entry is an ACS letter).
+bool TermGlyphIsAlternate(unsigned char b);

@@ -1,10 +1,10 @@
-// Waiting for keys on the terminal: standard input and the resize signal are
-// watched together, and every byte read goes to the key decoder.
+// Waiting for keys on the terminal: the reader thread's wake-up (term_reader.cpp)
+// and the resize signal are watched together, and every byte read goes to the
+// key decoder with the time it arrived.
 //
 // Standard input stays in blocking mode: on a terminal it usually shares one
 // open file with standard output, and a non-blocking flag would make curses'
-// writes fail when the terminal is slow. Reads are made only while poll says
-// bytes are there, so they never block.
+// writes fail when the terminal is slow. Only the reader thread reads it.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,38 +44,21 @@ static void HandleResize() {
 // The terminal is gone: nothing more can be read, so the program ends.
 static void HandleHangup() { ProgramExit(128 + SIGHUP); }
 
-// Hands bytes read to the decoder, except while the size message stands in place of the screen:
-// keys typed blind then are dropped, so nothing is logged or quit unseen.
-static void FeedInput(const uint8_t* bytes, int len) {
+// Hands bytes read to the decoder with the time they arrived, except while the size message stands
+// in place of the screen: keys typed blind then are dropped, so nothing is logged or quit unseen,
+// and the program is told, so the entry they belonged to is given up too.
+static void FeedInput(const uint8_t* bytes, int len, uint64_t atMs) {
     if (Term.tooSmall) {
         KeyDecoderReset();
+        KeyNoteDroppedBlind();
         return;
     }
-    KeyDecoderFeed(bytes, len, TermMonoMs());
-}
-
-// True when standard input has bytes waiting right now.
-static bool InputWaiting() {
-    struct pollfd p = {0, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    KeyDecoderFeed(bytes, len, atMs);
 }
 
 // Reads what is waiting without handling a hang-up: the wait that called it goes on to its deadline,
 // and the next key wait ends the program.
-bool TermReadInputWhileWaiting() {
-    uint8_t buf[4096];
-    for (;;) {
-        ssize_t n = read(0, buf, sizeof buf);
-        if (n > 0) {
-            FeedInput(buf, (int)n);
-            if (!InputWaiting()) return true;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-    }
-}
+bool TermReadInputWhileWaiting() { return TermReaderTake(FeedInput); }
 
 // Reads every byte waiting on standard input into the decoder; a terminal gone ends the program.
 static void ReadAllInput() {
@@ -100,12 +83,15 @@ void TermWaitInput(uint64_t deadlineMs) {
     if (escMs != 0 && escMs < wakeMs) wakeMs = escMs;
     struct timespec ts;
     struct timespec* timeout = TimeoutUntil(deadlineMs == 0 ? 0 : wakeMs, &ts);
-    struct pollfd fds[2] = {{0, POLLIN, 0}, {Term.wakePipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{TermInputFd(), POLLIN, 0}, {Term.wakePipe[0], POLLIN, 0}};
     int ready = ppoll(fds, Term.wakePipe[0] >= 0 ? 2 : 1, timeout, nullptr);
     if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
     if (Term.resized) HandleResize();
     if (ready > 0 && (fds[0].revents & POLLIN)) ReadAllInput();
     else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) HandleHangup();
+    escMs = KeyDecoderDeadline();
+    if (escMs == 0 || TermMonoMs() < escMs) return;
+    ReadAllInput();  // a byte that came just before the delay ran out still joins what waits
     escMs = KeyDecoderDeadline();
     if (escMs != 0 && TermMonoMs() >= escMs) KeyDecoderTimeout(TermMonoMs());
 }

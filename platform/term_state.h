@@ -24,6 +24,7 @@ struct TermState {
     bool repaintAll;               // the next present draws every cell
     bool colors16;                 // the terminal has 16 colours (else bright is bold)
     bool hasColors;                // the terminal has colours at all
+    bool utf8;                     // the start locale is UTF-8: glyphs are drawn as themselves, else as ASCII and ACS
     ScreenCell shown[ScreenRows][ScreenCols];  // the cells as last drawn
     int shownCursorX, shownCursorY;            // cursor position as last placed (0-based screen cell)
     int shownCursorShape;                      // cursor shape as last set, -1 when unknown
@@ -48,6 +49,13 @@ void TermWaitInput(uint64_t deadlineMs);
 // Reads the bytes waiting on standard input into the key decoder, each read with its own time
 // (for waits that are not key waits, such as the keying's). False when standard input is gone.
 bool TermReadInputWhileWaiting();
+// Starts the reader thread that stamps each input byte with its arrival time (once; later calls do nothing).
+void TermReaderStart();
+// The descriptor a poll watches for input: readable while input waits and once standard input is gone.
+int TermInputFd();
+// Hands every read waiting to take with its arrival time (monotonic ms); false once standard input
+// is gone and nothing is left.
+bool TermReaderTake(void (*take)(const uint8_t* bytes, int len, uint64_t atMs));
 // The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
 void TermWallTime(WallTime* out);
 // Monotonic milliseconds (the Platform.monoMs entry).

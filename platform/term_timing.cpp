@@ -115,7 +115,7 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
         }
         uint64_t us = wakeUs - nowUs;
         struct timespec ts = {(time_t)(us / 1000000u), (long)(us % 1000000u) * 1000};
-        struct pollfd input = {0, POLLIN, 0};
+        struct pollfd input = {TermInputFd(), POLLIN, 0};
         int ready = ppoll(&input, 1, &ts, nullptr);
         if (ready > 0 && (input.revents & POLLIN)) watchInput = TermReadInputWhileWaiting();
         else if (ready > 0) watchInput = false;  // a hang-up or a closed descriptor

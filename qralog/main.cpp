@@ -1,10 +1,19 @@
 // qralog: the terminal program; everything else is in the libraries.
+#include "console/cmdline.h"
 #include "platform/program.h"
 #include "platform/term.h"
 #include "qralog/core/program.h"
+#include "qralog/files/export.h"
 
-// Starts the terminal and runs the logger.
-int main() {
+// Reads the command line, then exports without a screen or starts the terminal and runs the logger.
+int main(int argc, char** argv) {
+    int code = 0;
+    int action = QralogCommandLine(argc, argv, &code);
+    if (action == CommandEnd) return code;
+    if (action == CommandExport) {
+        TermInstallPlain();
+        ProgramExit(qra::RunExport());
+    }
     TermInstall();
     ProgramExit(QralogMain());
 }

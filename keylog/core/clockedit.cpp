@@ -93,6 +93,7 @@ static bool BeginsWithMonth(const char* text) {
 }
 
 // The column of the first part of a date text that cannot be logged (month 1, day 5, year 8), 0 for none.
+// A year is one of 1990-2099: a typing slip such as 7202 is no contest's year.
 static int BadDatePart(const char* text) {
     if (!BeginsWithMonth(text)) return 1;
     if (!IsDigit(text[4]) || !IsDigit(text[5]) || text[6] != '.') return 5;
@@ -101,7 +102,15 @@ static int BadDatePart(const char* text) {
     if (strlen(text) != DateLength) return 8;
     for (int i = 7; i < DateLength; i++)
         if (!IsDigit(text[i])) return 8;
+    int year = atoi(text + 7);
+    if (year < 1990 || year > 2099) return 8;
     return 0;
+}
+
+// Writes the label beside the date field: " Date :", or the reason the text is refused.
+static void DateLabel(int badPart) {
+    OpenWindow(60, 21, 67, 21, 4, 15);
+    ScreenWriteText(badPart == 1 ? " MONTH?" : badPart == 5 ? "   DAY?" : badPart == 8 ? "  YEAR?" : " Date :");
 }
 
 // A one-digit day between the points gets its leading zero.
@@ -114,12 +123,15 @@ static void PadOneDigitDay(char* text) {
     if (text[at] != '0' && text[at + 1] == '.') InsertAt(text, DateLength, at + 1, '0');
 }
 
-// Handles a key of the date editor; true when the key accepts the text.
-static bool DateKey(int key, char* text, int* cursor) {
+// What a key of the date editor asks for.
+enum DateAnswer { DateGoOn, DateAccept, DateGiveUp };
+
+// Handles a key of the date editor: Enter and Alt+N accept the text, Esc gives the edit up.
+static DateAnswer DateKey(int key, char* text, int* cursor) {
     switch (key) {
-        case KeyEsc:
+        case KeyEsc: return DateGiveUp;
         case KeyEnter:
-        case KeyAltN: return true;
+        case KeyAltN: return DateAccept;
         case KeyAltX:
             ResetScreen();
             ProgramExit(0);
@@ -128,14 +140,14 @@ static bool DateKey(int key, char* text, int* cursor) {
                 if (text[*cursor - 2] != '.') DeleteAt(text, *cursor - 1);
                 (*cursor)--;
             }
-            return false;
+            return DateGoOn;
         case KeyDel:
             if (text[*cursor - 1] != '.') DeleteAt(text, *cursor);
-            return false;
+            return DateGoOn;
         case ',':
         case '.':
             if (*cursor == 4 || *cursor == 7) *cursor = InsertAt(text, DateLength, *cursor, '.');
-            return false;
+            return DateGoOn;
         default: break;
     }
     bool dayOrYear = (*cursor >= 5 && *cursor <= 6) || (*cursor >= 8 && *cursor <= 11);
@@ -146,29 +158,36 @@ static bool DateKey(int key, char* text, int* cursor) {
     } else {
         *cursor = MoveCursor(key, text, *cursor);
     }
-    return false;
+    return DateGoOn;
 }
 
 // The date editor (writelog start-up, Alt+N): edits DateText and YearText as one text, FEB.27.2000.
+// Enter takes only a date that can be logged, else the label says which part to correct; Esc gives
+// the edit up and the date stays as it was.
 void EditDate() {
     char text[DateLength + 1];
     snprintf(text, sizeof text, "%.6s.%.4s", Texts.dateText, Texts.yearText);
-    OpenWindow(60, 21, 67, 21, 4, 15);
-    ScreenWriteText(" Date :");
+    DateLabel(0);
     int cursor = DateLength + 1;
+    DateAnswer answer;
     for (;;) {
         cursor = ClampCursor(text, cursor);
         OpenWindow(68, 21, 80, 21, 4, 15);
         ScreenWriteText(text);
         ScreenGotoXY(cursor, 1);
-        if (!DateKey(ReadEditKey(), text, &cursor)) continue;
+        answer = DateKey(ReadEditKey(), text, &cursor);
+        if (answer == DateGiveUp) break;
+        if (answer == DateGoOn) continue;
         PadOneDigitDay(text);
         int bad = BadDatePart(text);
         if (bad == 0) break;
+        DateLabel(bad);
         cursor = bad;  // the editor stays open on the part to correct
     }
-    snprintf(Texts.dateText, sizeof Texts.dateText, "%.6s", text);
-    snprintf(Texts.yearText, sizeof Texts.yearText, "%.4s", text + 7);
+    if (answer == DateAccept) {
+        snprintf(Texts.dateText, sizeof Texts.dateText, "%.6s", text);
+        snprintf(Texts.yearText, sizeof Texts.yearText, "%.4s", text + 7);
+    }
     OpenWindow(60, 21, 80, 21, Station.modeCode == 1 ? 0 : 1, 7);
     ScreenTextBackground(7);
     PlaceEntryCursor();
@@ -283,6 +302,38 @@ static int TimeKey(int key, int part, int* cursor, bool* complete) {
     return part;
 }
 
+// The message area of the entry line (columns 46-55 of row 21) as it stood before "TIME?" covered it.
+enum { MessageLeft = 46, MessageWidth = 10, EntryRow = 21 };
+static ScreenCell TimeReasonCovered[MessageWidth];
+static bool TimeReasonShown;
+static const char TimeReason[] = "TIME?";
+
+// Shows in the message area, in the time editor's colours, that the typed time is refused.
+static void ShowTimeReason() {
+    if (!TimeReasonShown)
+        for (int i = 0; i < MessageWidth; i++)
+            TimeReasonCovered[i] = {ScreenCharAt(MessageLeft + i, EntryRow), ScreenAttrAt(MessageLeft + i, EntryRow)};
+    TimeReasonShown = true;
+    OpenWindow(MessageLeft, EntryRow, MessageLeft + MessageWidth - 1, EntryRow, 7, 1);
+    ScreenWriteText(TimeReason);
+}
+
+// Puts the message area back as it stood, unless something else was written over the reason since.
+static void ClearTimeReason() {
+    if (!TimeReasonShown) return;
+    TimeReasonShown = false;
+    for (int i = 0; i < (int)sizeof TimeReason - 1; i++)
+        if (ScreenCharAt(MessageLeft + i, EntryRow) != (uint8_t)TimeReason[i]) return;
+    ScreenWindow(MessageLeft, EntryRow, MessageLeft + MessageWidth, EntryRow);  // one wider: no scroll
+    for (int i = 0; i < MessageWidth; i++) {
+        uint8_t attr = TimeReasonCovered[i].attr;
+        ScreenTextBackground((attr >> 4) & 7);
+        ScreenTextColor((attr & 15) + (attr & 0x80 ? 16 : 0));
+        ScreenGotoXY(i + 1, 1);
+        ScreenPutChar(TimeReasonCovered[i].ch);
+    }
+}
+
 // Takes the typed time when it can be logged: the hours carry over from the tour clock, the empty
 // minutes too. Returns the part to correct, or PartNone when the time is taken.
 static int TakeTime() {
@@ -294,6 +345,7 @@ static int TakeTime() {
     PadOneDigit(minute);
     if (!TwoDigitsUpTo(hour, 23)) return PartHours;
     if (!TwoDigitsUpTo(minute, 59)) return PartMinutes;
+    ClearTimeReason();
     memcpy(Texts.hourText, hour, sizeof hour);
     memcpy(Tour.hourText, hour, sizeof hour);
     memcpy(Texts.minuteText, minute, sizeof minute);
@@ -317,6 +369,7 @@ void EditTime() {
         bool complete = false;
         part = TimeKey(ReadEditKey(), part, &cursor, &complete);
         if (Loop.request != RequestNone) {
+            ClearTimeReason();
             Loop.request = RequestDiscard;
             return;
         }
@@ -324,7 +377,8 @@ void EditTime() {
         int bad = TakeTime();
         if (bad == PartNone) break;
         // The editor stays open on the part to correct, emptied: the refused value is seen to be gone,
-        // and the next digits make a new one instead of joining it.
+        // and the next digits make a new one instead of joining it. The reason stands until a time is taken.
+        ShowTimeReason();
         part = bad;
         TimeText(part)[0] = 0;
         cursor = 1;

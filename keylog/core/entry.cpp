@@ -359,12 +359,14 @@ static void DispatchExtended(int scan) {
         case 45: QuitDialog(); break;  // Alt+X
         case 17: Loop.request = RequestDiscard; break;  // Alt+W
         case 18:                                         // Alt+E
+        case 38:                                         // Alt+L (where a menu bar takes Alt+E)
             if (QsoTable.count > 0) {
                 EditLog();
                 Loop.request = RequestDiscard;
             }
             break;
         case 20:  // Alt+T
+        case 50:  // Alt+M (where a menu bar takes Alt+T)
             if (!cw) break;
             if (Entry.helpShown) {
                 Entry.helpShown = false;
@@ -375,10 +377,12 @@ static void DispatchExtended(int scan) {
         case 21: DeleteLast(); break;    // Alt+Y
         case 23: IncreaseRcvd(); break;  // Alt+I
         case 31:                         // Alt+S
+        case 19:                         // Alt+R (where urxvt's search takes Alt+S)
             if (cw) EditSpeed();
             break;
         case 32: ListCall(); break;    // Alt+D
-        case 35: ToggleHelp(); break;  // Alt+H
+        case 35:                       // Alt+H
+        case 34: ToggleHelp(); break;  // Alt+G (where a menu bar takes Alt+H)
         case 37:                       // Alt+K
             if (cw) KeyboardSender();
             break;
@@ -397,6 +401,7 @@ static void DispatchExtended(int scan) {
             SendMessage(MessageTable[scan - 58]);
             break;
         case 68:  // F10
+        case 30:  // Alt+A (where a menu bar takes F10)
             if (cw) AutoCq();
             break;
         case 71: Entry.cursor = 1; break;  // Home
@@ -443,6 +448,7 @@ static void DispatchExtended(int scan) {
             break;
         case 134: LogWithoutSending(); break;  // F12
         case 146:                              // Ctrl+Ins
+        case 25:                               // Alt+P (where VTE sends nothing for Ctrl+Ins)
             if (cw) ToggleStyle();
             break;
         case 153: StepSentNumber(+1); break;  // Alt+PgUp
@@ -458,6 +464,14 @@ static void DispatchExtended(int scan) {
 
 /* ---------------------------------------------------------- the dispatch */
 
+// Keys were dropped unseen (typed while the terminal was too small for the screen): the entry in
+// hand is given up whole, so no QSO with some of its keys missing can be logged.
+static bool GiveUpBlindEntry() {
+    if (!KeyTakeDroppedBlind()) return false;
+    Loop.request = RequestDiscard;
+    return true;
+}
+
 // Reads one key and carries out its effect.
 void DispatchKey() {
     if (Station.isOperating) {
@@ -467,6 +481,7 @@ void DispatchKey() {
         // with the time it is logged at.
         RefreshClock();
         while (!KeyPressed()) {
+            if (GiveUpBlindEntry()) return;
             KeyWait(ClockIdleWaitMs(40));
             RefreshClock();
         }
@@ -474,7 +489,12 @@ void DispatchKey() {
         Keyer.autoActive = false;
     } else {
         PlaceEntryCursor();
+        while (!KeyPressed()) {
+            if (GiveUpBlindEntry()) return;
+            KeyWait(60 * 1000);
+        }
     }
+    if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
     if (code == 8 || code == 9 || code == 19 || code == 32 || (code >= 47 && code <= 90)) {

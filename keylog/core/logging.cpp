@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
@@ -122,7 +123,7 @@ void LogQso() {
     char entry[55], line[65];
     MakeLogEntry(q, entry);
     MakeLogLine(q, line);
-    if (!QsoTableAdd(entry, Station.modeCode)) QsoTable.missing++;
+    if (!QsoTableAdd(entry, Station.modeCode, Texts.yearText)) QsoTable.missing++;
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);
@@ -142,22 +143,21 @@ void ShowScoreTable() {
         ScreenTextBackground(current ? 7 : 1);
         ScreenTextColor(current ? 1 : 7);
         ScreenGotoXY(1, b);
-        snprintf(text, sizeof text, "%4u%6u ", (unsigned)Score.band[b].qsos, (unsigned)Score.band[b].points);
+        text[0] = 0;
+        AppendNumber(text, sizeof text, Score.band[b].qsos, 4);
+        AppendNumber(text, sizeof text, Score.band[b].points, 6);
+        snprintf(text + strlen(text), sizeof text - strlen(text), "%*s", 11, "");
         ScreenWrite(text, 11);
     }
+    // The current tour's line and the totals in the widths and cells of the whole draw.
     if (Tour.current >= 1 && Tour.current <= TourMax) {
-        ScreenWindow(45, 11, 60, 11);
+        ScreenWindow(42, 11, 60, 11);
         ScreenTextBackground(1);
         ScreenTextColor(7);
-        snprintf(text, sizeof text, "%4u%5u", (unsigned)Score.tour[Tour.current].qsos,
-                 (unsigned)Score.tour[Tour.current].points);
+        TourLineText(Tour.current, text, sizeof text);
         ScreenWriteText(text);
     }
-    ScreenWindow(30, 12, 40, 12);
-    ScreenTextBackground(7);
-    ScreenTextColor(1);
-    snprintf(text, sizeof text, "%3u%6u", (unsigned)Score.grand.qsos, (unsigned)Score.grand.points);
-    ScreenWriteText(text);
+    DrawSumNumbers();
     PlaceEntryCursor();
 }
 
@@ -205,7 +205,7 @@ void DeleteLastQso() {
     QsoTableDropLast();
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
-        QsoTableAdd(saved.text, saved.mode);
+        QsoTableAdd(saved.text, saved.mode, saved.year);
         RefuseRewrite();
         return;
     }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "platform/port.h"
@@ -44,17 +45,37 @@ void PlaceEntryCursor() {
 
 /* ------------------------------------------------------------- tour table */
 
-// The lines of tours 1 to the current one in columns 42-54, rows 5-12: the newest on row 11.
+// The line of tour t in the tour table: its number in 2, its QSOs in 5 and its points in 5.
+void TourLineText(int t, char* out, size_t cap) {
+    snprintf(out, cap, "%2d", t);
+    AppendNumber(out, cap, Score.tour[t].qsos, 5);
+    AppendNumber(out, cap, Score.tour[t].points, 5);
+}
+
+// The lines of tours 1 to the current one from column 42, rows 5-12: the newest on row 11. The window
+// reaches column 56, so a line widened by a number too big for its column stays on its row.
 static void DrawTourLines() {
-    OpenWindow(42, 5, 54, 12, ColourBlue, ColourLightGrey);
+    OpenWindow(42, 5, 56, 12, ColourBlue, ColourLightGrey);
     ScreenGotoXY(1, 7);
     int last = Tour.current < 1 ? 1 : Tour.current > TourMax ? TourMax : Tour.current;
     char text[32];
     for (int t = 1; t <= last; t++) {
-        snprintf(text, sizeof text, "%2d%5u%5u", t, (unsigned)Score.tour[t].qsos, (unsigned)Score.tour[t].points);
-        ScreenWriteText(text);
+        TourLineText(t, text, sizeof text);
+        ScreenWrite(text, (int)strlen(text) < 14 ? (int)strlen(text) : 14);
         ScreenNewLine();
     }
+}
+
+// The total QSOs (4 wide) and points (6 wide) of the Sum row from column 29 of row 12, blue on light
+// grey; the whole draw and every refresh put them in the same cells.
+void DrawSumNumbers() {
+    char text[32] = "";
+    AppendNumber(text, sizeof text, Score.grand.qsos, 4);
+    AppendNumber(text, sizeof text, Score.grand.points, 6);
+    ScreenWindow(29, 12, 40, 12);
+    ScreenTextBackground(ColourLightGrey);
+    ScreenTextColor(ColourBlue);
+    ScreenWrite(text, (int)strlen(text) < 11 ? (int)strlen(text) : 11);  // column 40 is the frame
 }
 
 // The tour table and the cleared rest of row 12.
@@ -135,8 +156,8 @@ void DrawOperatingScreen() {
     DrawTourLines();
 
     OpenWindow(24, 12, 39, 12, ColourLightGrey, ColourBlue);
-    snprintf(text, sizeof text, " Sum:%4u%6u", (unsigned)Score.grand.qsos, (unsigned)Score.grand.points);
-    ScreenWriteText(text);
+    ScreenWriteText(" Sum:");
+    DrawSumNumbers();
     OpenWindow(41, 12, 56, 12, ColourLightGrey, ColourBlue);
 
     OpenWindow(1, 23, 80, 25, ColourBlack, ColourLightGrey);

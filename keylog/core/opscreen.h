@@ -1,5 +1,6 @@
 // The operating screen: banner, layout, key bar, last QSOs, tour table, rate meter, help.
 #pragma once
+#include <stddef.h>
 
 // The banner screen of the start-up.
 void ShowBanner();
@@ -11,6 +12,10 @@ void DrawKeyBar();
 void ShowLastQsos();
 // The tour table (columns 42-54, rows 5-12) and the cleared rest of row 12.
 void ShowTourTable();
+// The line of tour t in the tour table, as the table and the current tour's refresh draw it.
+void TourLineText(int t, char* out, size_t cap);
+// The total QSOs and points of the Sum row, in the cells of the whole draw.
+void DrawSumNumbers();
 // The rate number and bars, at each new minute.
 void ShowRate();
 // Alt+H: shows or hides the help panel.

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "console/cmdline.h"
 #include "console/console.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/entry.h"
@@ -15,6 +16,37 @@
 #include "keylog/store/lists.h"
 #include "keylog/store/station.h"
 #include "platform/screen.h"
+
+/* ------------------------------------------------------------ command line */
+
+// The folder keylog works in and its files, as the usage tells them.
+static const char* const KeylogFiles[] = {
+    "keylog works in the current folder (the contest folder):",
+    "  Vel_Brod.ini                settings, rewritten at every quit",
+    "  Points.lst Stns.lst         points by received category; known calls and their short codes",
+    "  Texts.lst                   the CW messages",
+    "  <call>.all <call>.bak       the log; the previous run's copy",
+    "  <call>.sum <call>.rus       the summaries, written at every quit",
+    "  <call>.1_8 ... <call>.28    the band files, written at a quit when asked for",
+    "  <call>.cbr <call>.adi       the log in Cabrillo and ADIF, written at every quit and by --export",
+    nullptr,
+};
+
+// The environment settings keylog reads, one row each.
+static const CommandEnvSetting KeylogEnvironment[] = {
+    {"KEYLOG_COM1..KEYLOG_COM4", "the device of a COM keying port (/dev/ttyS0 ../dev/ttyS3)"},
+    {"KEYLOG_LPT1..KEYLOG_LPT2", "the device of an LPT keying port (/dev/parport0, /dev/parport1)"},
+    {"KEYLOG_SOUND", "the ALSA device of the sidetone (default)"},
+    {"KEYLOG_REALTIME", "0 keeps the keyer at its normal priority"},
+    {"TZ", "the time zone the log is kept in (UTC when unset)"},
+    {nullptr, nullptr},
+};
+
+// Reads the command line against keylog's usage.
+int KeylogCommandLine(int argc, char** argv, int* exitCode) {
+    static const CommandHelp help = {"keylog", KeylogFiles, KeylogEnvironment};
+    return CommandLineRead(argc, argv, help, exitCode);
+}
 
 /* ---------------------------------------------------------------- start-up */
 

@@ -26,14 +26,23 @@ static const struct {
     {"7", 3},  {"40", 3}, {"70", 3}, {"14", 4}, {"20", 4}, {"21", 5}, {"15", 5}, {"28", 6}, {"10", 6},
 };
 
-// The band a text stands for (its first three characters are what count).
-int BandOfText(const char* text) {
+// The band a text stands for, or 0 when it begins with none of the aliases.
+static int KnownBandOfText(const char* text) {
     char head[4] = {};
     strncpy(head, text, 3);
     for (auto& a : BandAliases)
         if (strncmp(head, a.alias, strlen(a.alias)) == 0) return a.band;
-    return 1;
+    return 0;
 }
+
+// The band a text stands for (its first three characters are what count).
+int BandOfText(const char* text) {
+    int band = KnownBandOfText(text);
+    return band ? band : 1;
+}
+
+// True when a text begins with a band alias: a band, not the fallback of band 1.
+bool IsBandText(const char* text) { return KnownBandOfText(text) != 0; }
 
 /* ------------------------------------------------------------------ texts */
 
@@ -187,15 +196,21 @@ void MakeLogLine(const QsoFields& q, char out[65]) {
 /* ------------------------------------------------------------ the QSO log */
 
 // Adds a block for a QSO; false when the limit is reached or memory runs out.
-bool QsoTableAdd(const char* entryText, int mode) {
+bool QsoTableAdd(const char* entryText, int mode, const char* year) {
     if (QsoTable.count >= QsoTable.limit || QsoTable.count >= QsoTableSlots) return false;
     QsoBlock* b = (QsoBlock*)malloc(sizeof(QsoBlock));
     if (!b) return false;
     CutText(b->text, (int)sizeof b->text - 1, entryText);
+    bool digits = strlen(year) >= 4;
+    for (int i = 0; i < 4 && digits; i++) digits = year[i] >= '0' && year[i] <= '9';
+    CutText(b->year, digits ? 4 : 0, year);
     b->mode = (uint8_t)mode;
     QsoTable.entries[++QsoTable.count] = b;
     return true;
 }
+
+// The year of a kept QSO: its own, or the current one for a QSO whose year is not known.
+const char* QsoYearText(const QsoBlock* b) { return b->year[0] ? b->year : Texts.yearText; }
 
 // Frees the last block.
 void QsoTableDropLast() {

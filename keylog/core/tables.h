@@ -16,6 +16,8 @@ extern const char* const ModeText[5];
 
 // The band a text stands for, by the aliases; 1 when none matches.
 int BandOfText(const char* text);
+// True when a text begins with a band alias (a band, not the fallback of band 1).
+bool IsBandText(const char* text);
 
 /* ------------------------------------------------------------------ texts */
 
@@ -50,9 +52,10 @@ void MakeYearText(int year, char out[5]);
 
 /* ----------------------------------------------------------------- layouts */
 
-// One QSO in memory: a 56-byte block holding the LogEntry text and the QSO's own mode.
+// One QSO in memory: a 56-byte block holding the LogEntry text, the QSO's own year and its own mode.
 struct QsoBlock {
-    char text[55];  // the LogEntry, 45 or 46 characters
+    char text[50];  // the LogEntry, 45 or 46 characters (an edited row is cut here, its points blank)
+    char year[5];   // the year the QSO was logged in ("2026"), so a rewrite keeps it; "" when unknown
     uint8_t mode;   // the ModeCode the QSO was made in, so a rewrite keeps it
 };
 static_assert(sizeof(QsoBlock) == 56, "a QSO block is 56 bytes");
@@ -103,8 +106,11 @@ struct ScoreState {
 };
 extern ScoreState Score;
 
-// Adds a QSO block to the table; false when the limit is reached or no memory is left.
-bool QsoTableAdd(const char* entryText, int mode);
+// Adds a QSO block to the table with its mode and its year (four digits, or anything else for a QSO
+// of an unknown year); false when the limit is reached or no memory is left.
+bool QsoTableAdd(const char* entryText, int mode, const char* year = "");
+// The year of a kept QSO: its own, or the current YearText when it has none.
+const char* QsoYearText(const QsoBlock* b);
 // Frees the last QSO block.
 void QsoTableDropLast();
 // Frees every block.

@@ -157,8 +157,7 @@ int OpenKeyingPort(int choice) {
 // of the speed read.
 void StartKeyer(int choice) {
     BuildMorseTable();
-    // The first reading already told the operator about a missing file.
-    if (FileExists("Texts.lst")) LoadTexts();
+    ReloadTexts();
     if (!KeyingPort.tried || KeyingPort.choice != choice) OpenKeyingPort(choice);
     SpeakerReady();
     Keying.unitMs = UnitOf(Station.speedIndex);

@@ -21,6 +21,8 @@ extern char MessageTable[MessageCount + 1][MessageCapacity + 1];
 
 // Reads "Texts.lst" into the messages; shows a notice when it is missing.
 void LoadTexts();
+// Reads "Texts.lst" again when it can be read (the keyer start); silent otherwise.
+void ReloadTexts();
 // Prepares and keys one message; returns when it is finished or stopped.
 void SendMessage(const char* text);
 // Enter: sends the message that fits the entry state and logs when the exchange is done.

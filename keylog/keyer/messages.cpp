@@ -7,6 +7,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
+#include "keylog/store/lists.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -18,15 +19,18 @@ char MessageTable[MessageCount + 1][MessageCapacity + 1];
 
 /* ---------------------------------------------------------------- loading */
 
-// Stores a text in a message, cut to 16 characters.
-static void StoreMessage(int k, const char* text) { snprintf(MessageTable[k], MessageCapacity + 1, "%s", text); }
+// Stores a text in a message, cut to 16 characters; a control byte is kept as a space, so the editor never
+// writes one back into the file.
+static void StoreMessage(int k, const char* text) {
+    snprintf(MessageTable[k], MessageCapacity + 1, "%s", text);
+    for (char* p = MessageTable[k]; *p; p++)
+        if ((unsigned char)*p < ' ') *p = ' ';
+}
 
-// The notice for a missing "Texts.lst"; Alt+X leaves the program.
-static void MissingTextsNotice() {
+// The notice for a missing "Texts.lst", or one that cannot be read and why; Alt+X leaves the program.
+static void MissingTextsNotice(int error) {
     OpenWindow(10, 5, 47, 8, 1, 15);
-    ScreenWriteText("  FILE \"Texts.lst\" IS NOT FOUND");
-    ScreenNewLine();
-    ScreenWriteText("  (needed only for  CW sending)");
+    WriteFileNoticeHead("Texts.lst", error, "  (needed only for  CW sending)");
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
@@ -45,7 +49,7 @@ void LoadTexts() {
     StoreMessage(15, "@ #");
     TextFile f;
     if (!FileOpenRead(&f, "Texts.lst")) {
-        MissingTextsNotice();
+        MissingTextsNotice(FileError());
         return;
     }
     int k = 0;
@@ -65,6 +69,14 @@ void LoadTexts() {
         StoreMessage(15, joined);
     }
     FileClose(&f);
+}
+
+// Reads "Texts.lst" once more when it can be read: the first reading told the operator why it could not.
+void ReloadTexts() {
+    TextFile f;
+    if (!FileOpenRead(&f, "Texts.lst")) return;
+    FileClose(&f);
+    LoadTexts();
 }
 
 /* ---------------------------------------------------------------- sending */

@@ -1,13 +1,14 @@
 // The CW message editor: the thirteen messages edited on screen and saved to "Texts.lst".
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "console/console.h"
+#include "console/report.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/program.h"
 #include "platform/screen.h"
 
 enum { EditedCount = 13, UnderscoreCount = 56 };
@@ -132,10 +133,11 @@ static void EditOneLine() {
 /* ---------------------------------------------------------------- file */
 
 // Writes "Texts.lst" in the loader's form; the old file stays whole until the new one is complete.
-static void WriteTexts() {
+// False when it could not be written: the old file stays, and the failure is kept for the report at the end.
+static bool WriteTexts() {
     static const char name[] = "Texts.lst";
     TextFile f;
-    bool ok = FileCreateAtomic(&f, name);
+    bool ok = FileCreateAtomicThroughLinks(&f, name);
     char line[40];
     for (int k = 1; ok && k <= EditedCount; k++) {
         if (k <= 9) snprintf(line, sizeof line, "F%d:  %s", k, MessageTable[k]);
@@ -148,13 +150,22 @@ static void WriteTexts() {
     underscores[UnderscoreCount] = 0;
     ok = ok && FileWriteLine(&f, "Ins = F5 + F2") && FileWriteLine(&f, underscores) && FileWriteLine(&f, "") &&
          FileWriteLine(&f, underscores) && FileCommit(&f);
-    if (ok) return;
-    int error = FileError();
+    ForgetUnwritten(name);  // a save that works makes an earlier failure history
+    if (ok) return true;
+    int error = FileError() ? FileError() : EIO;
     FileAbandon(&f);
-    ProgramIoStop(error, name);
+    NoteUnwritten(name, error);  // named again, with its reason, after the screen is restored at the end
+    return false;
 }
 
-// Alt+T: the editor; every way out stores the texts, rebuilds entry 15 and rewrites "Texts.lst".
+// The one line that says the texts were not saved: the old file stays, the new texts serve this run.
+static void ShowTextsNotSaved() {
+    OpenWindow(58, 2, 80, 2, 4, 14);
+    ScreenWriteText(" Texts.lst NOT SAVED");
+}
+
+// Alt+T: the editor; every way out stores the texts, rebuilds entry 15 and rewrites "Texts.lst". A file that
+// cannot be written ends nothing: the operator is told in one line and the contest goes on with the new texts.
 void EditMessages() {
     DrawEditor();
     Edit.line = 1;
@@ -164,8 +175,9 @@ void EditMessages() {
     char joined[40];
     snprintf(joined, sizeof joined, "%s %s", MessageTable[5], MessageTable[2]);
     snprintf(MessageTable[15], MessageCapacity + 1, "%s", joined);
-    WriteTexts();
+    bool saved = WriteTexts();
     OpenWindow(58, 2, 80, 20, 1, 1);
+    if (!saved) ShowTextsNotSaved();
     ScreenTextBackground(7);
     ScreenTextColor(1);
     PlaceEntryCursor();

@@ -22,14 +22,14 @@ static bool EntryText(int index, char text[55]) {
     return true;
 }
 
-// Builds the line of entry index for a band file: its fields by their columns and its own mode.
+// Builds the line of entry index for a band file: its fields by their columns, its own mode and year.
 bool MakeBandFileLine(int index, int band, char out[80]) {
     char text[55];
     out[0] = 0;
     if (!EntryText(index, text)) return false;
     const QsoBlock* q = QsoTable.entries[index];
     int mode = q->mode >= 1 && q->mode <= 4 ? q->mode : Station.modeCode;
-    snprintf(out, 80, "%.6s.%.4s  %s  %.2s  %s  %.5s  %.12s %.5s  %.5s    %.2s", text, Texts.yearText, BandText[band],
+    snprintf(out, 80, "%.6s.%.4s  %s  %.2s  %s  %.5s  %.12s %.5s  %.5s    %.2s", text, QsoYearText(q), BandText[band],
              text + 6, ModeText[mode], text + 13, text + 19, text + 32, text + 38, text + 44);
     return true;
 }

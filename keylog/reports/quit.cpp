@@ -9,6 +9,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/keyer.h"
 #include "keylog/reports/bandfiles.h"
+#include "keylog/reports/export.h"
 #include "console/report.h"
 #include "keylog/reports/summary.h"
 #include "platform/clock.h"
@@ -109,6 +110,7 @@ void QuitSequence() {
         WriteAt(31, 22, 7, " Writing band files... ");
         WriteBandFiles();
     }
+    WriteExportFiles();  // last: it reads the log back in place of the table the files above were made from
     ClockWait(700);
     ResetScreen();
     char report[UnwrittenLineMax + 1];

@@ -9,6 +9,7 @@
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "console/report.h"
+#include "console/text.h"
 #include "keylog/store/logfile.h"
 #include "platform/files.h"
 
@@ -57,8 +58,9 @@ static void HeadLines(ReportFile* r, const char* contest, const char* indent, co
 static void BandRows(ReportFile* r, int qsoWidth) {
     char line[64];
     for (int b = 1; b <= BandCount; b++) {
-        snprintf(line, sizeof line, "   %s%*u%9u", BandText[b], qsoWidth, (unsigned)Score.band[b].qsos,
-                 (unsigned)Score.band[b].points);
+        snprintf(line, sizeof line, "   %s", BandText[b]);
+        AppendNumber(line, sizeof line, Score.band[b].qsos, qsoWidth);
+        AppendNumber(line, sizeof line, Score.band[b].points, 9);
         ReportFileLine(r, line);
     }
 }
@@ -66,14 +68,29 @@ static void BandRows(ReportFile* r, int qsoWidth) {
 // The total row: "   TOTAL", the QSOs in qsoWidth and the points in 9.
 static void TotalRow(ReportFile* r, int qsoWidth) {
     char line[64];
-    snprintf(line, sizeof line, "   TOTAL%*u%9u", qsoWidth, (unsigned)Score.grand.qsos, (unsigned)Score.grand.points);
+    snprintf(line, sizeof line, "   TOTAL");
+    AppendNumber(line, sizeof line, Score.grand.qsos, qsoWidth);
+    AppendNumber(line, sizeof line, Score.grand.points, 9);
     ReportFileLine(r, line);
 }
 
-// The date line under a label ("   Date: DEC.23.2026").
+// The final score row: the label, the points in width, the sign, the points again in 6 and "  Total points".
+static void FinalScoreLine(char* line, size_t cap, const char* label, int width, const char* sign) {
+    snprintf(line, cap, "%s", label);
+    AppendNumber(line, cap, Score.grand.points, width);
+    snprintf(line + strlen(line), cap - strlen(line), "%s", sign);
+    AppendNumber(line, cap, Score.grand.points, 6);
+    snprintf(line + strlen(line), cap - strlen(line), "  Total points");
+}
+
+// The date line under a label ("   Date: DEC.23.2026"): the date of the contest, that is of its last kept
+// QSO with that QSO's own year, so a log quit after midnight or edited a year later keeps its date; today's
+// date for a log without QSOs.
 static void DateLine(ReportFile* r, const char* label) {
     char line[48];
-    snprintf(line, sizeof line, "%s%s.%s", label, Texts.dateText, Texts.yearText);
+    const QsoBlock* last = QsoTable.count > 0 ? QsoTable.entries[QsoTable.count] : nullptr;
+    if (last) snprintf(line, sizeof line, "%s%.6s.%s", label, last->text, QsoYearText(last));
+    else snprintf(line, sizeof line, "%s%s.%s", label, Texts.dateText, Texts.yearText);
     ReportFileLine(r, line);
 }
 
@@ -111,8 +128,7 @@ static void WriteEnglishSummary() {
     TotalRow(&r, 6);
     EmptyLines(&r, 1);
     char line[96];
-    unsigned points = (unsigned)Score.grand.points;
-    snprintf(line, sizeof line, "   FINAL SCORE:%8u  =%6u  Total points", points, points);
+    FinalScoreLine(line, sizeof line, "   FINAL SCORE:", 8, "  =");
     ReportFileLine(&r, line);
     ReportFileLine(&r, SummaryRule);
     EmptyLines(&r, 1);
@@ -176,10 +192,8 @@ static void WriteRussianSummary() {
     TotalRow(&r, 8);
     EmptyLines(&r, 1);
     char line[96];
-    unsigned points = (unsigned)Score.grand.points;
     // "   ОБЩИЙ РЕЗУЛЬТАТ:" with the points twice
-    snprintf(line, sizeof line, "   \x8E\x81\x99\x88\x89 \x90\x85\x87\x93\x8B\x9C\x92\x80\x92:%6u = %6u  Total points",
-             points, points);
+    FinalScoreLine(line, sizeof line, "   \x8E\x81\x99\x88\x89 \x90\x85\x87\x93\x8B\x9C\x92\x80\x92:", 6, " = ");
     ReportFileLine(&r, line);
     ReportFileLine(&r, SummaryRule);
     EmptyLines(&r, 1);

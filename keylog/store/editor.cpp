@@ -131,27 +131,23 @@ static void DeleteQso(int k) {
     EditorClamp();
 }
 
-// The fields of an edited row, each padded with spaces to its width.
+// The fields of an edited row, each padded with spaces to its width, and its words as typed.
 struct EditedRow {
     char band[4], time[6], call[13], sent[6], rcvd[6];
+    char words[6][NextFieldCapacity + 1];  // the five fields and a sixth word (empty when the line has fewer)
 };
 
-// Takes the next field off the edit line, padded with spaces and cut to width.
-static void TakeField(char* line, int width, char* out) {
-    char field[NextFieldCapacity + 1];
-    NextField(line, field);
-    PadText(field, width, out);
-}
-
-// Splits the edit line into its five fields; the received exchange is normalised.
+// Splits the edit line into its five fields and a word after them; the received exchange is normalised.
+// The line is padded with spaces first, so its last word is followed by a space however long it is.
 static void SplitRow(EditedRow* r) {
-    char line[EditLineCapacity + 1];
+    char line[EditLineCapacity + 48];
     snprintf(line, sizeof line, "%s%40s", LogEditor.line, "");
-    TakeField(line, 3, r->band);
-    TakeField(line, 5, r->time);
-    TakeField(line, 12, r->call);
-    TakeField(line, 5, r->sent);
-    TakeField(line, 5, r->rcvd);
+    for (auto& w : r->words) NextField(line, w);
+    PadText(r->words[0], 3, r->band);
+    PadText(r->words[1], 5, r->time);
+    PadText(r->words[2], 12, r->call);
+    PadText(r->words[3], 5, r->sent);
+    PadText(r->words[4], 5, r->rcvd);
     NormaliseEditedRcvd(r->rcvd);
 }
 
@@ -178,13 +174,39 @@ static bool CallBlanked(const EditedRow& r) {
 // blanked (the later fields moved into its place).
 static bool DeletesQso(const EditedRow& r) { return (unsigned char)r.call[0] < '1' || CallBlanked(r); }
 
-// The field (2 time, 4 sent) that would keep the next start from reading the QSO's log line back,
-// or 0. The reader takes a line only when it has a ":" after column 10 and no "SCORE" before it, and
-// finds the fields by spaces, so the time needs its ":" and the sent exchange is needed.
-static int UnreadableField(const EditedRow& r) {
+// The first field that differs from the QSO as it was loaded (1 band to 5 received), or 6 (the word
+// after the fields) when none does: where a word typed into a field pushed the later ones along.
+static int FirstMovedField(const EditedRow& r) {
+    int k = LogEditor.loaded;
+    if (k < 1 || k > QsoTable.count) return 6;
+    char e[55];
+    PadText(QsoTable.entries[k]->text, 54, e);
+    const struct {
+        int column, width;
+    } loaded[] = {{9, 3}, {13, 5}, {19, 12}, {32, 5}, {38, 5}};
+    for (int f = 0; f < 5; f++)
+        if (!SameWord(r.words[f], e + loaded[f].column, loaded[f].width)) return f + 1;
+    return 6;
+}
+
+// The field (1 band, 2 time, 4 sent, or where the words were pushed along) that keeps the row from
+// being stored, with its reason, or 0. The row must read back as the QSO it shows: the next start finds
+// the fields by spaces and takes a line only with a band where the band stands and a time where the
+// time stands, so the band must be a band, the time a time of the day, the sent exchange there, and the
+// line must hold no more words than its fields (a space typed into a call would split it in two).
+static int UnreadableField(const EditedRow& r, const char** reason) {
+    *reason = "FIELDS?";
     if (DeletesQso(r)) return 0;
-    if (!strchr(r.time, ':')) return 2;
+    if (!IsBandText(r.words[0])) {
+        *reason = "BAND?";
+        return 1;
+    }
+    if (!StartsWithDayTime(r.words[1])) {
+        *reason = "TIME?";
+        return 2;
+    }
     if (r.sent[0] == ' ') return 4;
+    if (r.words[5][0]) return FirstMovedField(r);
     return 0;
 }
 
@@ -202,14 +224,26 @@ static int FieldPlace(int n) {
     }
 }
 
+// Writes the reason a row is held beside it (columns 48-54 of a screen row, in the editor's colours),
+// or "" to take it down; the row is noted while a reason stands there.
+static void WriteHoldReason(int row, const char* reason) {
+    ScreenWindow(48, row, 55, row);  // wider than the reason: a write into a window's last cell scrolls it
+    ScreenTextBackground(EditorLightGrey);
+    ScreenTextColor(EditorBlack);
+    ScreenClear();
+    ScreenWriteText(reason);
+    LogEditor.reasonRow = reason[0] ? row : 0;
+}
+
 // Keeps the row in hand when the key that left it would store a QSO the next start cannot read
-// back: the row and the page stay, and the cursor goes to the field to correct. Esc and Alt+X
-// leave anyway, the QSO as it was. False when the row may go.
+// back: the row and the page stay, the cursor goes to the field to correct and the reason stands
+// beside the row. Esc and Alt+X leave anyway, the QSO as it was. False when the row may go.
 static bool HoldUnreadableRow() {
     if (!LogEditor.rowEdited) return false;
     EditedRow r;
     SplitRow(&r);
-    int bad = UnreadableField(r);
+    const char* reason;
+    int bad = UnreadableField(r, &reason);
     if (!bad) return false;
     if (LogEditor.giveUp) {
         LogEditor.rowEdited = false;
@@ -221,6 +255,7 @@ static bool HoldUnreadableRow() {
     LogEditor.movedUp = false;
     LogEditor.cursor = FieldPlace(bad);
     EditorClamp();
+    WriteHoldReason(FirstViewRow + LogEditor.row, reason);
     return true;
 }
 
@@ -299,6 +334,7 @@ void EditLog() {
         LoadRow();
         do EditRow();
         while (HoldUnreadableRow());
+        if (LogEditor.reasonRow) WriteHoldReason(LogEditor.reasonRow, "");  // the row is taken or given up
         if (LogEditor.rowEdited) ApplyRow();
     }
     OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorBlue, EditorLightGrey);

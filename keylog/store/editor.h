@@ -18,6 +18,7 @@ struct LogEditorState {
     int loaded;       // number of the QSO the edit line was loaded from
     int loadedRow;    // the row as it was when the edit line was loaded
     int drawnTop;     // top as the view was last drawn
+    int reasonRow;    // screen row where the reason a row is held stands, or 0
     bool rowEdited;   // the edit line changed since it was loaded
     bool movedUp;     // the key that left the row was Up
     bool logChanged;  // at least one QSO was changed or deleted

@@ -1,6 +1,7 @@
 // The memory check and the reference lists read at start: "Points.lst" and "Stns.lst".
 #include "keylog/store/lists.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -31,6 +32,15 @@ int StoreReadLine(TextFile* f, char* out, int cap) {
     for (int i = 0; i < n; i++)
         if (out[i] == 0) out[i] = ' ';
     return n;
+}
+
+// Opens a file the start-up reads; a missing one, or a folder in its place, is not there (nothing is
+// lost: the rewrite at quit cannot replace a folder). Any other reason stops the start: defaults
+// instead of a settings file without read rights would be written over it at quit.
+bool StoreOpenRead(TextFile* f, const char* name) {
+    if (FileOpenRead(f, name)) return true;
+    if (FileError() != ENOENT && FileError() != EISDIR) ProgramIoStop(FileError(), name);
+    return false;
 }
 
 // Closes a file that was only read; a failure stops the program.
@@ -101,12 +111,23 @@ void ParsePointsLine(const char* line) {
     }
 }
 
-// Tells the operator that "Points.lst" is missing; Alt+X leaves, any other key goes on.
-static void ShowPointsMissing() {
-    OpenWindow(40, 15, 77, 18, 1, 15);
-    ScreenWriteText("  FILE \"Points.lst\" IS NOT FOUND");
+// The first two lines of the notice for a start-up file that could not be opened: "not found" and
+// what the file is needed for when it is missing, "cannot be read" and the reason otherwise.
+void WriteFileNoticeHead(const char* name, int error, const char* need) {
+    char line[48];
+    snprintf(line, sizeof line, "  FILE \"%s\" %s", name, error == ENOENT ? "IS NOT FOUND" : "CANNOT BE READ");
+    ScreenWriteText(line);
     ScreenNewLine();
-    ScreenWriteText("  (needed to detect QSOs points)");
+    if (error == ENOENT) snprintf(line, sizeof line, "%s", need);
+    else snprintf(line, sizeof line, "  (%.34s)", FileErrorText(error));
+    ScreenWriteText(line);
+}
+
+// Tells the operator that "Points.lst" is missing, or why it cannot be read; Alt+X leaves, any other
+// key goes on.
+static void ShowPointsMissing(int error) {
+    OpenWindow(40, 15, 77, 18, 1, 15);
+    WriteFileNoticeHead("Points.lst", error, "  (needed to detect QSOs points)");
     ScreenNewLine();
     ScreenWriteText("  OK ?    Any key to continue,");
     ScreenNewLine();
@@ -120,7 +141,7 @@ void LoadPoints() {
     int row = Station.category - '0';
     TextFile f;
     if (!FileOpenRead(&f, "Points.lst")) {
-        ShowPointsMissing();
+        ShowPointsMissing(FileError());
         return;
     }
     char line[71];
@@ -178,7 +199,7 @@ void SortStations() {
 void LoadStations() {
     StationList.count = 0;
     TextFile f;
-    if (!FileOpenRead(&f, "Stns.lst")) return;
+    if (!StoreOpenRead(&f, "Stns.lst")) return;
     char line[11];
     while (StationList.count < StationListMax && StoreReadLine(&f, line, 10) >= 0) AddStationLine(line);
     StoreCloseRead(&f);

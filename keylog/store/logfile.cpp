@@ -223,9 +223,9 @@ void ReplayQso() {
     memcpy(line, date, 11);             // the date as it stood, point included
     memcpy(line + 26, LogStore.time, 5);  // the time as it stood
     memcpy(entry + 13, LogStore.time, 5);
-    if (!QsoTableAdd(entry, LogStore.mode)) QsoTable.missing++;
+    if (!QsoTableAdd(entry, LogStore.mode, date + 7)) QsoTable.missing++;
     LogStore.replayed++;
-    LogWrite(line);
+    if (!LogStore.readOnly) LogWrite(line);
 }
 
 /* ----------------------------------------------------------------- recovery */
@@ -242,14 +242,35 @@ static void RecoveryMessage(const char* text) {
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramIoStop(code, LogStore.logName);  // the reason after the screen; the contest did not start
+    // A folder or an immutable file in place of the backup is what refused, not the log.
+    const char* name = FileCannotBeReplaced(LogStore.backupName) ? LogStore.backupName : LogStore.logName;
+    ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
-// Replays every QSO line of the old log into the new one.
+// True when the fields of a line stand where a QSO line's do, as ParseLogLine takes them: a known band
+// text after the date, and after the mode (and a band-change number) a time. A comment or a note that
+// happens to hold a ":" is no QSO.
+bool HasQsoShape(const char* text) {
+    char buf[OldLineMax + 1];
+    CutText(buf, OldLineMax, text + strspn(text, " "));
+    char* line = buf;
+    SkipField(line);
+    if (!IsBandText(line)) return false;
+    SkipField(line);
+    if (line[0] >= '0' && line[0] <= '9') SkipField(line);
+    SkipField(line);
+    return StartsWithTime(line);
+}
+
+// Replays every QSO line of the old log into the new one; a tab or another control byte separates
+// fields as a space does.
 static void ReplayOldLog(TextFile* old) {
     char line[OldLineMax + 1];
-    while (StoreReadLine(old, line, OldLineMax) >= 0)
-        if (IsQsoLine(line)) ParseLogLine(line);
+    int n;
+    while ((n = StoreReadLine(old, line, OldLineMax)) >= 0) {
+        BlankControlBytes(line, n);
+        if (IsQsoLine(line) && HasQsoShape(line)) ParseLogLine(line);
+    }
     StoreCloseRead(old);
 }
 
@@ -304,7 +325,8 @@ void RecoverLog() {
 
 /* ------------------------------------------------------------------ rewrite */
 
-// Scores QSO index of the table again on band and writes its line, with the QSO's own mode, to the new log.
+// Scores QSO index of the table again on band and writes its line, with the QSO's own mode and year, to the
+// new log.
 void ReplayEntry(int index, int band) {
     QsoBlock* b = QsoTable.entries[index];
     char e[55], call[13], rcvd[6], date[7], points[3] = " 0", bandChange[3];
@@ -319,7 +341,7 @@ void ReplayEntry(int index, int band) {
     char hour[3], minute[3], line[65];
     CutText(hour, 2, e + 13);
     CutText(minute, 2, e + 16);
-    QsoFields q = {date, Texts.yearText, band, bandChange, BlockMode(b), hour, minute, call,
+    QsoFields q = {date, QsoYearText(b), band, bandChange, BlockMode(b), hour, minute, call,
                    Texts.sentText, rcvd, points};
     MakeLogLine(q, line);
     memcpy(line + 26, e + 13, 5);  // the time as the entry holds it
@@ -334,7 +356,9 @@ bool RewriteLog(int* hour, int* minute) {
     if (QsoTable.missing > 0) return false;
     BandChange.counter = -1;
     BandChange.lastBand = 7;
-    OpenWindow(3, 15, 55, 20, (Screen.attr >> 4) & 7, 7);
+    // Blue, the background of the last-QSOs window, whatever the caller left: the window also covers
+    // columns 3-4, which no later redraw of the last QSOs reaches.
+    OpenWindow(3, 15, 55, 20, 1, 7);
     char text[64];
     snprintf(text, sizeof text, "Rewriting %s log...", Station.ownCall);
     WriteAt(17, 3, 7, text);

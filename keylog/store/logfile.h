@@ -16,6 +16,7 @@ struct LogStoreState {
     char call[13];   // call of the line read back, padded to 12
     char rcvd[6];    // received exchange of the line read back, padded to 5
     int replayed;    // QSO lines replayed by the recovery
+    bool readOnly;   // a replay for the exports: the QSOs are read back, no new log is written
 };
 extern LogStoreState LogStore;
 
@@ -44,5 +45,7 @@ void ReplayEntry(int index, int band);
 void WriteLogHeader();
 // True when a line of the old log holds a QSO: longer than 55, its first ":" after column 10, no "SCORE".
 bool IsQsoLine(const char* line);
+// True when a line's fields stand where a QSO's do: a known band text after the date, a time after the mode.
+bool HasQsoShape(const char* line);
 // True when minute lies in another quarter of the hour than lastMinute (never from minute 60 on).
 bool OtherQuarter(int minute, int lastMinute);

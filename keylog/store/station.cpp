@@ -39,7 +39,7 @@ static int PlainNumber(const char* line, int maxDigits) {
 void ApplySettingsLine(int number, const char* line) {
     char digits[6];
     switch (number) {
-        case 1: snprintf(Station.ownCall, sizeof Station.ownCall, "%.12s", line); break;
+        case 1: OwnCallOfLine(line, (int)sizeof Station.ownCall - 1, Station.ownCall); break;
         case 2:
             if (strlen(line) < 3) break;
             if (line[0] >= '1' && line[0] <= '6') Station.band = line[0] - '0';
@@ -80,7 +80,7 @@ void CompleteSentText(char sent[6]) {
 // Reads "Vel_Brod.ini" into the station state; a missing file keeps every initial value.
 void LoadSettings() {
     TextFile f;
-    if (!FileOpenRead(&f, "Vel_Brod.ini")) return;
+    if (!StoreOpenRead(&f, "Vel_Brod.ini")) return;
     Texts.sentText[0] = 0;
     char line[SettingsLineMax + 1];
     for (int number = 1; number <= 5 && StoreReadLine(&f, line, SettingsLineMax) >= 0; number++)
@@ -102,7 +102,7 @@ void StationSetup() {
     if (Station.modeCode == 1) StartKeyer(ChooseKeyingPortScreen());
     OpenWindow(2, 5, 80, 25, 1, 1);
     ShowPrompt("OWN CALL:", 29, 6, 3, 1);
-    EditField(34, 8, 8, 3, 4, Station.ownCall);
+    EditOwnCall(3, 4, Station.ownCall);
     RecoverLog();
     ChooseCategory();
     AskSentNumber();

@@ -100,17 +100,26 @@ void ClockTick() {
 
 /* ------------------------------------------------------------ sent number */
 
-// The text of a sent number: "00" in front of 1-9, "0" in front of 10-99, at most 3 characters.
+// The text of a sent number: "00" in front of 0-9, "0" in front of 10-99, at most 3 characters.
 void SentTextOf(unsigned number, char out[4]) {
     char digits[16];
-    const char* front = number >= 1 && number <= 9 ? "00" : number >= 10 && number <= 99 ? "0" : "";
+    const char* front = number <= 9 ? "00" : number <= 99 ? "0" : "";
     snprintf(digits, sizeof digits, "%s%u", front, number);
     snprintf(out, 4, "%.3s", digits);
 }
 
-// Steps the sent number (16-bit) by +1 or -1, or keeps it with 0; shows its text at column 34.
+// Steps the sent number (16-bit) by +1 or -1, or keeps it with 0; shows its text at column 34. It never
+// goes below 0: the step down that shows a chosen 0 one lower before the first pass is held at 0, and the
+// first pass's step up gives it back, so a chosen 0 is the first QSO's number as any other number is.
 void ShowSentNumber(int step) {
-    QraStation.sentNumber = (QraStation.sentNumber + (unsigned)step) & 0xFFFFu;
+    if (step < 0 && QraStation.sentNumber == 0) {
+        QraStation.sentHeldAtZero = true;
+    } else if (step > 0 && QraStation.sentHeldAtZero) {
+        QraStation.sentHeldAtZero = false;
+    } else {
+        if (step != 0) QraStation.sentHeldAtZero = false;
+        QraStation.sentNumber = (QraStation.sentNumber + (unsigned)step) & 0xFFFFu;
+    }
     SentTextOf(QraStation.sentNumber, QraStation.sentText);
     char shown[8];
     snprintf(shown, sizeof shown, "%-3s", QraStation.sentText);

@@ -10,9 +10,9 @@ void ClockTick();
 void RateMeter();
 // The date text and year text from the system date.
 void ReadQraDate();
-// Steps the sent number by +1 or -1 (0 keeps it), rebuilds its text and shows it at column 34.
+// Steps the sent number by +1 or -1 (0 keeps it; never below 0), rebuilds its text and shows it at column 34.
 void ShowSentNumber(int step);
-// The text of a sent number: "00" in front of 1-9, "0" in front of 10-99, at most 3 characters.
+// The text of a sent number: "00" in front of 0-9, "0" in front of 10-99, at most 3 characters.
 void SentTextOf(unsigned number, char out[4]);
 
 }  // namespace qra

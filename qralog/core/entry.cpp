@@ -321,13 +321,15 @@ static void DispatchExtended(int scan) {
         case 45: QuitDialog(); break;     // Alt+X
         case 17: QraLoop.request = RequestDrop; break;  // Alt+W
         case 18:                                        // Alt+E
+        case 38:                                        // Alt+L (where a menu bar takes Alt+E)
             if (QraLogTable.count < 1) break;
             EditLog();
             ReadQraDate();  // a rewrite may leave the date text of the last QSO it read back
             ShowBand();
             break;
         case 32: CheckCallList(); break;  // Alt+D
-        case 35: ToggleHelp(); break;     // Alt+H
+        case 35:                          // Alt+H
+        case 34: ToggleHelp(); break;     // Alt+G (where a menu bar takes Alt+H)
         case 47:                          // Alt+V
         case 48:                          // Alt+B
         case 104:                         // Alt+F1
@@ -356,14 +358,24 @@ static void DispatchExtended(int scan) {
 
 /* ---------------------------------------------------------- the dispatch */
 
+// Keys were dropped unseen (typed while the terminal was too small for the screen): the entry in
+// hand is given up whole, so no QSO with some of its keys missing can be logged.
+static bool GiveUpBlindEntry() {
+    if (!KeyTakeDroppedBlind()) return false;
+    QraLoop.request = RequestDrop;
+    return true;
+}
+
 // Reads one key and carries out its effect. The clock ticks before every key, so a QSO typed
 // ahead is stamped with the time it is logged at, and every 40 ms while no key is waiting.
 void DispatchKey() {
     for (;;) {
         ClockTick();
         if (KeyPressed()) break;
+        if (GiveUpBlindEntry()) return;
         KeyWait(ClockIdleWaitMs(IdleWaitMs));
     }
+    if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
     QraEntry.lastKey = code;

@@ -89,7 +89,7 @@ void LogQso() {
     char entry[EntryTextCapacity + 2];
     MakeLogLine(q, line);
     MakeEntryText(q, entry);
-    StoreEntry(entry);
+    StoreEntry(entry, QraTexts.yearText);
     if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
         int code = FileError();
         FileClose(&f);

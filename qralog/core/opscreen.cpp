@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "qralog/core/entry.h"
@@ -54,14 +55,40 @@ static void DrawPanels() {
     WriteOnMainArea(5, 14, "Mc Band UT      Station      Sent  Rcvd    Pts");
 }
 
+// The cell of tour t from column 45: its QSOs in 3 and its points in 5.
+static void WriteTourCell(int t) {
+    char text[32] = "";
+    AppendNumber(text, sizeof text, QraTourTotals[t].qsos, 3);
+    AppendNumber(text, sizeof text, QraTourTotals[t].points, 5);
+    WriteOnMainArea(45, t + 3, text);
+}
+
 // The cells of tours 1 to the current one (at most 8): QSOs in 3 and points in 5 from column 45.
 void ShowTourCells() {
     int last = QraTour.current < 1 ? 1 : QraTour.current > TourMax ? TourMax : QraTour.current;
-    for (int t = 1; t <= last; t++) {
-        char text[32];
-        snprintf(text, sizeof text, "%3u%5u", (unsigned)QraTourTotals[t].qsos, (unsigned)QraTourTotals[t].points);
-        WriteOnMainArea(45, t + 3, text);
-    }
+    for (int t = 1; t <= last; t++) WriteTourCell(t);
+}
+
+// Writes a total right-aligned in 6, ending in column 38 of row, blue on light grey.
+static void WriteTotalCell(int row, unsigned long long value) {
+    char text[32] = "";
+    AppendNumber(text, sizeof text, value, 6);
+    int len = (int)strlen(text) < 7 ? (int)strlen(text) : 7;
+    ScreenWindow(39 - len, row, 39, row);  // column 39 stays unwritten: the window does not scroll
+    ScreenTextBackground(LightGrey);
+    ScreenTextColor(Blue);
+    ScreenWrite(text, len);
+}
+
+// The QSO points on row 11, the QRA points on row 12 and the grand total from column 49 of row 12:
+// the whole draw and every refresh put each counter in the same cells, in the same width.
+static void ShowTotalCells() {
+    WriteTotalCell(11, QraGrandTotals.qsoPoints);
+    WriteTotalCell(12, QraGrandTotals.qraPoints);
+    char text[32] = "";
+    AppendNumber(text, sizeof text, (unsigned long long)QraGrandTotals.qsoPoints + QraGrandTotals.qraPoints, 4);
+    ScreenWindow(49, 12, 56, 12);
+    ScreenWrite(text, (int)strlen(text) < 5 ? (int)strlen(text) : 5);  // column 54 is the frame
 }
 
 /* -------------------------------------------------------- operating screen */
@@ -76,12 +103,12 @@ void DrawOperatingScreen() {
     ShowTourCells();
 
     OpenWindow(24, 11, 39, 12, LightGrey, Blue);
-    snprintf(text, sizeof text, " QSO-pts:%6u", (unsigned)QraGrandTotals.qsoPoints);
-    ScreenWriteText(text);
+    ScreenWriteText(" QSO-pts:");
     ScreenNewLine();
     ScreenWriteText(" QRA-pts:");
     OpenWindow(41, 12, 53, 12, LightGrey, Blue);
     ScreenWriteText(" Total:");
+    ShowTotalCells();
 
     OpenWindow(31, 1, 80, 1, Black, LightCyan);
     ScreenWriteText("ZOR NEMIGA CONTEST");
@@ -114,26 +141,16 @@ void ShowScores() {
         bool current = b == QraStation.band;
         ScreenTextBackground(current ? LightGrey : Blue);
         ScreenTextColor(current ? Blue : LightGrey);
-        snprintf(text, sizeof text, "%4u%6u ", (unsigned)QraBandTotals[b].qsos, (unsigned)QraBandTotals[b].qsoPoints);
-        ScreenWriteText(text);
+        text[0] = 0;
+        AppendNumber(text, sizeof text, QraBandTotals[b].qsos, 4);
+        AppendNumber(text, sizeof text, QraBandTotals[b].qsoPoints, 6);
+        snprintf(text + strlen(text), sizeof text - strlen(text), "%*s", 11, "");
+        ScreenGotoXY(1, b);
+        ScreenWrite(text, 11);
     }
-    ScreenTextBackground(Blue);
-    ScreenTextColor(LightGrey);
     int t = QraTour.current;
-    if (t >= 1 && t <= TourMax) {
-        ScreenWindow(45, t + 3, 57, t + 3);
-        snprintf(text, sizeof text, "%3u%5u", (unsigned)QraTourTotals[t].qsos, (unsigned)QraTourTotals[t].points);
-        ScreenWriteText(text);
-    }
-    ScreenWindow(34, 11, 39, 12);
-    ScreenTextBackground(LightGrey);
-    ScreenTextColor(Blue);
-    snprintf(text, sizeof text, "%5u%6u", (unsigned)QraGrandTotals.qsoPoints, (unsigned)QraGrandTotals.qraPoints);
-    ScreenWriteText(text);
-    ScreenWindow(49, 12, 54, 12);
-    unsigned long total = (unsigned long)QraGrandTotals.qsoPoints + QraGrandTotals.qraPoints;
-    snprintf(text, sizeof text, "%4lu", total);
-    ScreenWriteText(text);
+    if (t >= 1 && t <= TourMax) WriteTourCell(t);
+    ShowTotalCells();
     RestoreCursor();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "qralog/core/entry.h"
 #include "qralog/core/record.h"
+#include "qralog/core/scoring.h"
 #include "qralog/core/state.h"
 
 namespace qra {
@@ -70,7 +71,8 @@ static void ShowDupe(const char* pad8) {
     ScreenWriteText(" DUPE ");
 }
 
-// Lists the worked stations whose call part holds the typed call; flags and shows a duplicate.
+// Lists the worked stations whose call part holds the typed call; flags and shows a duplicate as the
+// scoring would count it.
 void PartialCheck() {
     OpenWindow(58, 2, 80, 20, 1, 7);
     QraEntry.dupe = false;
@@ -86,9 +88,12 @@ void PartialCheck() {
         ScreenGotoXY(shown < PartialRows ? 2 : 14, shown % PartialRows + 1);
         ScreenTextColor(worked ? 12 : 7);
         ScreenWrite(w.text, 8);
-        if (worked && memcmp(w.text, pad8, 8) == 0) QraEntry.dupe = true;
         shown++;
     }
+    // The mark follows the scoring, which compares the first 8 characters: also a call longer than 8
+    // characters, or a station past the 38 listed, is a duplicate when its station is worked on the band.
+    int pos;
+    if (FindWorked(pad8, &pos) && QraWorkedTable.entries[pos].text[9 + band] == '1') QraEntry.dupe = true;
     if (!QraTour.markerShown) {
         if (QraEntry.dupe) ShowDupe(pad8);
         else OpenWindow(46, EntryRow, 54, EntryRow, 7, 1);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "console/cmdline.h"
 #include "console/console.h"
 #include "platform/screen.h"
 #include "qralog/core/clock.h"
@@ -78,6 +79,31 @@ void RunQraLog() {
 }
 
 }  // namespace qra
+
+/* ------------------------------------------------------------ command line */
+
+// The folder qralog works in and its files, as the usage tells them.
+static const char* const QralogFiles[] = {
+    "qralog works in the current folder (the contest folder):",
+    "  ZOR.ini                     settings, rewritten at every quit",
+    "  Stns.lst                    known calls and their short codes",
+    "  <call>.all <call>.bak       the log; the previous run's copy",
+    "  <call>.sum <call>.rus       the summaries, written at every quit",
+    "  <call>.cbr <call>.adi       the log in Cabrillo and ADIF, written at every quit and by --export",
+    nullptr,
+};
+
+// The environment settings qralog reads, one row each.
+static const CommandEnvSetting QralogEnvironment[] = {
+    {"TZ", "the time zone the log is kept in (UTC when unset)"},
+    {nullptr, nullptr},
+};
+
+// Reads the command line against qralog's usage.
+int QralogCommandLine(int argc, char** argv, int* exitCode) {
+    static const CommandHelp help = {"qralog", QralogFiles, QralogEnvironment};
+    return CommandLineRead(argc, argv, help, exitCode);
+}
 
 // Runs qralog; it ends from the quit dialog, Alt+X in an input field or a fatal error.
 int QralogMain() {

@@ -1,6 +1,10 @@
 // qralog's entry: the start-up order and the main loop.
 #pragma once
 
+// Reads qralog's command line: a CommandAction (console/cmdline.h); --help, --version and a wrong
+// option are handled there and give CommandEnd with the exit code in *exitCode.
+int QralogCommandLine(int argc, char** argv, int* exitCode);
+
 // Runs qralog from its title to its end; returns the exit code (the program ends from the quit
 // dialog, Alt+X in an input field or a fatal error, so it never returns in practice).
 int QralogMain();

@@ -22,6 +22,12 @@ int BandFromText(const char* text) {
     return text[0] == '1' && (text[1] == ',' || text[1] == '.') ? 1 : 2;
 }
 
+// True when a text begins with a band as a word.
+bool IsBandWord(const char* text) {
+    bool band = (text[0] == '1' && text[2] == '8') || (text[0] == '3' && text[2] == '5');
+    return band && (text[1] == '.' || text[1] == ',') && (text[3] == 0 || text[3] == ' ');
+}
+
 // The report of a mode in the log line.
 const char* ReportOf(int mode) { return mode == ModeCw ? "599 " : "59  "; }
 
@@ -126,7 +132,7 @@ void MakeLogLine(const QsoFields& q, char out[67]) {
 /* ---------------------------------------------------------- the QSO log */
 
 // Adds a QraLogEntry while the in-memory log has room; otherwise the QSO is in the file only.
-bool StoreEntry(const char* text) {
+bool StoreEntry(const char* text, const char* year) {
     int limit = QraLogTable.limit < LogSlots ? QraLogTable.limit : LogSlots;
     QraLogEntry* block = nullptr;
     if (QraLogTable.count < limit && MemoryLargestBlock() > sizeof(QraLogEntry))
@@ -136,9 +142,15 @@ bool StoreEntry(const char* text) {
         return false;
     }
     snprintf(block->text, sizeof block->text, "%.*s", (int)EntryTextCapacity, text);
+    bool digits = strlen(year) >= 4;
+    for (int i = 0; i < 4 && digits; i++) digits = year[i] >= '0' && year[i] <= '9';
+    snprintf(block->year, sizeof block->year, "%.*s", digits ? 4 : 0, year);
     QraLogTable.entries[++QraLogTable.count] = block;
     return true;
 }
+
+// The year of a QSO in memory: its own, or the current one for a QSO whose year is not known.
+const char* EntryYearText(const QraLogEntry* entry) { return entry->year[0] ? entry->year : QraTexts.yearText; }
 
 // Frees every block of the in-memory log.
 void ClearEntries() {

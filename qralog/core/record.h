@@ -5,6 +5,8 @@
 
 namespace qra {
 
+struct QraLogEntry;
+
 // Band names by band 1-2 ("1.8", "3.5"); index 0 is "".
 extern const char* const BandName[3];
 // Mode names by mode 1-2 ("CW", "SB"); index 0 is "".
@@ -12,6 +14,9 @@ extern const char* const ModeName[3];
 
 // The band of a text: "1," or "1." at its start is band 1, everything else band 2.
 int BandFromText(const char* text);
+// True when a text begins with a band as a word: "1.8" or "3.5" (or "1,8", "3,5"), then a space or
+// the end.
+bool IsBandWord(const char* text);
 // The report of a mode in the log line: "599 " in CW, "59  " in SB.
 const char* ReportOf(int mode);
 // Copies text padded with spaces (and cut) to exactly width characters, NUL-terminated.
@@ -39,9 +44,12 @@ void MakeEntryText(const QsoFields& q, char out[56]);
 // Builds the 66-character log line (without its line end).
 void MakeLogLine(const QsoFields& q, char out[67]);
 
-// Adds a QraLogEntry to the in-memory log while it has room (the limit, a free 56-byte block);
-// otherwise counts the QSO as missing from memory and returns false.
-bool StoreEntry(const char* text);
+// Adds a QraLogEntry to the in-memory log while it has room (the limit, a free 56-byte block), with
+// the QSO's year (four digits, or anything else for a QSO of an unknown year); otherwise counts the
+// QSO as missing from memory and returns false.
+bool StoreEntry(const char* text, const char* year = "");
+// The year of a QSO in memory: its own, or the current year text when it has none.
+const char* EntryYearText(const QraLogEntry* entry);
 // Frees the block of every QSO in memory (count and missing to 0).
 void ClearEntries();
 

@@ -3,7 +3,7 @@
 
 namespace qra {
 
-QraStationState QraStation = {"", "", 1, ModeCw, 1, "001"};
+QraStationState QraStation = {"", "", 1, ModeCw, 1, "001", false};
 const char QraSettingsName[] = "ZOR.ini";
 QraStationListState QraStationList;
 QraTextsState QraTexts = {"", "2000", "", "", "", ""};

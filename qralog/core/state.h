@@ -25,7 +25,7 @@ enum {
     CallCapacity = 12,      // call field and the call of a QSO
     RcvdCapacity = 7,       // received field and the received exchange of a QSO
     SentCapacity = 3,       // sent number text
-    EntryTextCapacity = 54, // a QraLogEntry text (48 characters as logged)
+    EntryTextCapacity = 50, // a QraLogEntry text (48 characters as logged)
     LogLineLength = 66,     // a QSO line of the log file
 };
 
@@ -46,6 +46,7 @@ struct QraStationState {
     unsigned sentNumber;              // sent number, 16-bit (0-65535), initially 1
     char sentText[SentCapacity + 1];  // its text ("001"), kept in step by ShowSentNumber; line 3 of the
                                       // settings file and the sent-number prompt edit the text
+    bool sentHeldAtZero;              // a step down from 0 was held at 0: the next step up only gives it back
 };
 extern QraStationState QraStation;
 
@@ -141,7 +142,9 @@ extern QraTourState QraTour;
 
 // One logged QSO in memory: a heap block of 56 bytes of its own.
 struct QraLogEntry {
-    char text[EntryTextCapacity + 2];  // 48 characters as logged (the editor may store up to 54), NUL
+    char text[EntryTextCapacity + 1];  // 48 characters as logged (an edited line is cut here, its points blank), NUL
+    char year[5];                      // the year the QSO was logged in ("2026"), so a rewrite keeps it; ""
+                                       // when unknown
 };
 static_assert(sizeof(QraLogEntry) == 56, "a QSO block is 56 bytes");
 

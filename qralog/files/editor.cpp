@@ -21,7 +21,10 @@ namespace qra {
 
 QraEditorState QraEditor;
 
-enum { Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, White = 15, FirstListRow = 16, ListLeft = 5, ListRight = 55 };
+enum {
+    Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, White = 15, FirstListRow = 16, ListLeft = 5, ListRight = 55,
+    ReasonColumn = 18,  // on the editor's first row, after " LOG EDITION:"
+};
 
 /* ---------------------------------------------------------------- bounds */
 
@@ -105,7 +108,8 @@ static void DrawEditLine() {
 // The six fields of an edit line, each cut and padded to its width.
 struct EditedFields {
     char mode[3], band[4], time[6], call[CallCapacity + 1], sent[SentCapacity + 1], rcvd[RcvdCapacity + 1];
-    char words[6][NextFieldCapacity + 1];  // the words as typed (empty when the line has fewer)
+    char words[7][NextFieldCapacity + 1];  // the six fields and a word after them as typed (empty when the
+                                           // line has fewer)
 };
 
 // Splits the edit line into its words. The line is padded with spaces first, so its last word is
@@ -144,15 +148,41 @@ static bool CallBlanked(const EditedFields& f) {
     return e[19] != ' ' && SameWord(f.words[3], e + 32, 3) && SameWord(f.words[4], e + 37, 7);
 }
 
-// The field the next start could not read back from the log line, or 0. The start reads a line only
-// when it holds ":" and no "SCORE" before the first one, and finds its fields by spaces, so time, call
-// and sent number must be there. The band is written as its name, so only the other fields can hold
-// the ":".
-static int UnreadableOf(const EditedFields& f) {
+// The first field that differs from the QSO as it was loaded (1 mode to 6 received), or 7 (the word
+// after the fields) when none does: where a word typed into a field pushed the later ones along.
+static int FirstMovedField(const EditedFields& f) {
+    int k = QraEditor.loadedTop + QraEditor.loadedRow;
+    if (k < 1 || k > QraLogTable.count) return 7;
+    char e[EntryTextCapacity + 1];
+    PadText(QraLogTable.entries[k]->text, EntryTextCapacity, e);
+    const struct {
+        int column, width;
+    } loaded[] = {{6, 2}, {9, 3}, {13, 5}, {19, 12}, {32, 3}, {37, 7}};
+    for (int w = 0; w < 6; w++)
+        if (!SameWord(f.words[w], e + loaded[w].column, loaded[w].width)) return w + 1;
+    return 7;
+}
+
+// The field the next start could not read back as the QSO the line shows, with its reason, or 0. The
+// start finds the fields by spaces and reads a line only with a band where the band stands, a time
+// where the time stands, and no "SCORE" before its first ":"; so the band must be a band, the time a
+// time of the day, call and sent number there, and the line must hold no more words than its fields
+// (a space typed into a call would split it in two).
+static int UnreadableOf(const EditedFields& f, const char** reason) {
+    *reason = "FIELDS?";
     if (DeletesQso(f)) return 0;
+    if (!IsBandWord(f.words[1])) {
+        *reason = "BAND?";
+        return 2;
+    }
+    *reason = "CALL?";
     if (CallBlanked(f)) return 4;  // the call is typed again, or the whole line deleted
-    for (int field = 3; field <= 5; field++)
-        if (f.words[field - 1][0] == 0) return field;
+    *reason = "TIME?";
+    if (!StartsWithDayTime(f.words[2])) return 3;
+    *reason = "CALL?";
+    if (f.words[3][0] == 0) return 4;
+    *reason = "FIELDS?";
+    if (f.words[4][0] == 0) return 5;
     const struct {
         const char* text;
         int field;
@@ -162,14 +192,18 @@ static int UnreadableOf(const EditedFields& f) {
         if (!colon && IsScoreLine(w.text)) return w.field;
         if (strchr(w.text, ':')) colon = true;
     }
+    if (f.words[6][0]) return FirstMovedField(f);
     return colon ? 0 : 3;
 }
 
-// The field to correct before the edit line may be stored, or 0.
-int EditorUnreadableField() {
+// The field to correct before the edit line may be stored, or 0; reason gets the short text that says why.
+int EditorUnreadableField(const char** reason) {
     EditedFields f;
     SplitLine(&f);
-    return UnreadableOf(f);
+    const char* why;
+    int bad = UnreadableOf(f, &why);
+    if (reason) *reason = why;
+    return bad;
 }
 
 // The 1-based place in the edit line where word n begins; when the line has fewer words, the place
@@ -186,12 +220,23 @@ static int WordPlace(int n) {
     }
 }
 
+// Writes the reason a line is held, or spaces over it, on the editor's first row after " LOG EDITION:".
+static void WriteHoldReason(const char* text) {
+    ScreenWindow(ReasonColumn, 15, ReasonColumn + 9, 15);  // wider than the text: a write into a window's
+    ScreenTextBackground(Cyan);                            // last cell scrolls it
+    ScreenTextColor(White);
+    ScreenClear();
+    ScreenWriteText(text);
+    QraEditor.reasonShown = text[0] != 0;
+}
+
 // Keeps the row in hand when the key that left it would store a QSO the next start cannot read
-// back: the row and the page stay, and the cursor goes to the field to correct. Esc and Alt+X
-// leave anyway, the QSO as it was.
+// back: the row and the page stay, the cursor goes to the field to correct and the reason stands
+// on the editor's first row. Esc and Alt+X leave anyway, the QSO as it was.
 static bool HoldUnreadableLine() {
     if (!QraEditor.changed) return false;
-    int bad = EditorUnreadableField();
+    const char* reason;
+    int bad = EditorUnreadableField(&reason);
     if (!bad) return false;
     if (QraEditor.giveUp) {
         QraEditor.changed = false;
@@ -202,6 +247,7 @@ static bool HoldUnreadableLine() {
     QraEditor.done = false;
     QraEditor.position = WordPlace(bad);
     EditorClamp();
+    WriteHoldReason(reason);
     return true;
 }
 
@@ -291,6 +337,7 @@ void EditLog() {
         LoadLine();
         do EditLine();
         while (HoldUnreadableLine());
+        if (QraEditor.reasonShown) WriteHoldReason("");
         if (QraEditor.changed) EditorApplyLine();
     }
 

@@ -27,6 +27,7 @@ struct QraEditorState {
     bool giveUp;      // it was left with Esc or Alt+X: a line that cannot be read back loses its change
     bool changed;     // the edit line was altered since it was loaded
     bool modified;    // at least one QSO was changed or deleted since the editor opened
+    bool reasonShown; // the reason a line is held stands on the editor's first row
 };
 extern QraEditorState QraEditor;
 
@@ -39,9 +40,10 @@ void EditorClamp();
 // Puts the edit line into the QSO it was loaded from, or deletes that QSO when the line holds fewer
 // than two words.
 void EditorApplyLine();
-// The field (3 time, 4 call, 5 sent) to correct before the edit line may be stored, because the
-// next start could not read its log line back; 0 when it may be stored.
-int EditorUnreadableField();
+// The field (2 band, 3 time, 4 call, 5 sent, or where a typed word pushed the others along) to correct
+// before the edit line may be stored, because the next start could not read its log line back as the
+// QSO it shows; 0 when it may be stored. reason (when given) gets "BAND?", "TIME?", "CALL?" or "FIELDS?".
+int EditorUnreadableField(const char** reason = nullptr);
 
 // Rebuilds the counters, the worked table, the tours and the log file from the in-memory log; the
 // log file is a temporary file until complete. Refuses (false, nothing changed) while QSOs of the

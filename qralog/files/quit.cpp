@@ -11,6 +11,7 @@
 #include "qralog/core/entry.h"
 #include "qralog/core/state.h"
 #include "console/report.h"
+#include "qralog/files/export.h"
 #include "qralog/files/settings.h"
 
 namespace qra {
@@ -74,6 +75,7 @@ void QuitSequence() {
     WriteAt(31, 1, LightGrey, "Writing Summary file...");
     WriteClosingBlock();
     WriteSummaries();
+    WriteExportFiles();  // last: it reads the log back in place of the totals the summaries were made from
     ClockWait(1000);
     ResetScreen();
     char report[UnwrittenLineMax + 1];

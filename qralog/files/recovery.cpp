@@ -49,6 +49,18 @@ bool IsOldQsoLine(const char* line) {
     return strlen(line) >= ShortestQsoLine && strchr(line, ':') && !IsScoreLine(line);
 }
 
+// True when the fields of a line stand where a QSO line's do, as ReplayLine takes them: a band after
+// the date and a time after the mode. A comment or a note that happens to hold a ":" is no QSO.
+bool HasOldQsoShape(const char* text) {
+    char line[OldLineCut + 1];
+    snprintf(line, sizeof line, "%s", text + strspn(text, " "));
+    SkipField(line);
+    if (!IsBandWord(line)) return false;
+    SkipField(line);
+    SkipField(line);
+    return StartsWithTime(line);
+}
+
 // The word at the front of line, cut at its first space and at cap characters.
 static void FrontWord(const char* line, int cap, char* out) {
     int n = 0;
@@ -137,10 +149,10 @@ void ReplayQraQso(const QraOldQso& q) {
     memcpy(line, QraRecovery.lineDate, LineDateCapacity);  // the date column as it stood
     snprintf(QraTexts.dateText, sizeof QraTexts.dateText, "%s", date);
     MakeEntryText(f, entry);
-    StoreEntry(entry);
+    StoreEntry(entry, year);
     snprintf(QraRecovery.lastSent, sizeof QraRecovery.lastSent, "%s", q.sent);
     QraRecovery.replayed++;
-    NewLogLine(line);
+    if (!QraRecovery.readOnly) NewLogLine(line);
 }
 
 /* ------------------------------------------------------------- recovery */
@@ -151,14 +163,17 @@ static void RecoveryMessage(const char* text) {
     ScreenWriteText(text);
 }
 
-// The old log could not become the backup: the message, the pause, then a stop with the reason; no file
-// was changed.
+// The old log could not become the backup: the message, the pause, then a stop with the reason, naming
+// the file that refused (the backup when a directory stands in its place); no file was changed.
 [[noreturn]] static void OldLogDenied() {
     int code = FileError() ? FileError() : EACCES;
     RecoveryMessage("Old log file is access denied");
     ClockWait(3000);
     ResetScreen();
-    ProgramIoStop(code, QraLogFile.logName);  // the reason after the screen; the contest did not start
+    // A folder or an immutable file in place of the backup is what refused, not the log.
+    const char* name =
+        FileCannotBeReplaced(QraLogFile.backupName) ? QraLogFile.backupName : QraLogFile.logName;
+    ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
 // Replays every QSO line of the old log into the new one.
@@ -170,9 +185,8 @@ static void ReplayOldLog(TextFile* old) {
             if (FileError() != 0) NewLogFailed(old->name);
             break;
         }
-        for (int i = 0; i < n; i++)
-            if (line[i] == 0) line[i] = ' ';
-        if (IsOldQsoLine(line)) ReplayLine(line);
+        BlankControlBytes(line, n);  // a tab or another control byte separates fields as a space does
+        if (IsOldQsoLine(line) && HasOldQsoShape(line)) ReplayLine(line);
     }
     if (!FileClose(old)) NewLogFailed(old->name);
 }
@@ -196,8 +210,11 @@ void RecoverQraLog() {
     FileSetReadOnly(logName, false);
     // The rename replaces the previous backup in one step; from here the old log is the backup, also
     // when a start that stopped between the renames left no log file.
-    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     TextFile old;
+    // A log that is there but cannot be read stops the start before it becomes the backup, named as it is.
+    if (FileOpenRead(&old, logName)) FilesCloseRead(&old);
+    else if (FileError() != ENOENT) ProgramIoStop(FileError(), logName);
+    if (FileExists(logName) && !FileRename(logName, backupName)) OldLogDenied();
     bool found = FileOpenRead(&old, backupName);
     if (!found && FileExists(backupName)) ProgramIoStop(FileError(), backupName);
     WriteQraLogHeader();

@@ -14,6 +14,7 @@ struct QraRecoveryState {
     char lineDate[LineDateCapacity + 1];    // date column of the last dated old line (11 characters)
     char lastSent[SentCapacity + 1];        // sent number text of the last QSO replayed
     int replayed;                           // QSO lines replayed
+    bool readOnly;                          // a replay for the exports: QSOs read back, no new log written
 };
 extern QraRecoveryState QraRecovery;
 
@@ -32,6 +33,8 @@ struct QraOldQso {
 void RecoverQraLog();
 // True for an old log line that holds a QSO: longer than 55 characters, with ":" and without "SCORE".
 bool IsOldQsoLine(const char* line);
+// True when a line's fields stand where a QSO's do: a band after the date, a time after the mode.
+bool HasOldQsoShape(const char* line);
 // Reads one old QSO line back (the line is taken apart in place): date, band, mode, time and the
 // tours it starts, then the QSO when the line goes on far enough.
 void ReplayLine(char* line);

@@ -26,7 +26,8 @@ static void RewriteLine(const char* line) {
     ProgramIoStop(code, QraLogFile.logName);
 }
 
-// Scores QSO index again on band and writes its log line; the entry gets the new points character.
+// Scores QSO index again on band and writes its log line with the QSO's own year; the entry gets the new
+// points character.
 void RewriteQso(int index, int band) {
     QraLogEntry* b = QraLogTable.entries[index];
     char e[EntryTextCapacity + 1];
@@ -43,7 +44,7 @@ void RewriteQso(int index, int band) {
     CountQso(band);
     char qra[3];
     char points = ScoreQso(call, band, mode, qra);
-    QsoFields f = {date, QraTexts.yearText, BandName[band], modeText, mode, time, call, sent, rcvd, points};
+    QsoFields f = {date, EntryYearText(b), BandName[band], modeText, mode, time, call, sent, rcvd, points};
     char line[LogLineLength + 1];
     MakeLogLine(f, line);
     snprintf(b->text, sizeof b->text, "%.47s%c", e, points);

@@ -9,6 +9,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/input.h"
 #include "console/report.h"
+#include "console/text.h"
 
 namespace qra {
 
@@ -72,7 +73,7 @@ void SortStations() {
 void LoadStations() {
     QraStationList.count = 0;
     TextFile f;
-    if (!FileOpenRead(&f, "Stns.lst")) return;
+    if (!FilesOpenRead(&f, "Stns.lst")) return;
     char line[StationLineCut + 1];
     while (QraStationList.count < StationListMax && FilesReadLine(&f, line, StationLineCut) >= 0)
         AddStationLine(line);
@@ -93,7 +94,7 @@ static void CompleteSentText(char* text) {
 // Takes one settings line: 1 the own call, 2 the band, 3 the digits of the sent number.
 static void ApplySettingsLine(int number, const char* line) {
     if (number == 1) {
-        snprintf(QraStation.ownCall, sizeof QraStation.ownCall, "%s", line);
+        OwnCallOfLine(line, (int)sizeof QraStation.ownCall - 1, QraStation.ownCall);
     } else if (number == 2) {
         if (line[0] == '1' || line[0] == '2') QraStation.band = line[0] - '0';
     } else if (number == 3) {
@@ -107,7 +108,7 @@ static void ApplySettingsLine(int number, const char* line) {
 // Reads "ZOR.ini"; without it the sent number text is "001" and nothing else changes.
 void ReadSettings() {
     TextFile f;
-    if (!FileOpenRead(&f, QraSettingsName)) {
+    if (!FilesOpenRead(&f, QraSettingsName)) {
         snprintf(QraStation.sentText, sizeof QraStation.sentText, "001");
         return;
     }

@@ -85,7 +85,7 @@ void CheckMemory() {
 // The own-call prompt; the sent number text of the settings is kept for the recovery.
 void AskOwnCall() {
     ShowPrompt("OWN CALL:", 29, 6, Cyan, Blue);
-    EditField(34, 8, 8, Cyan, Red, QraStation.ownCall);
+    EditOwnCall(Cyan, Red, QraStation.ownCall);
     snprintf(QraRecovery.savedSent, sizeof QraRecovery.savedSent, "%s", QraStation.sentText);
 }
 

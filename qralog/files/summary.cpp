@@ -9,6 +9,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/quit.h"
 #include "console/report.h"
+#include "console/text.h"
 
 namespace qra {
 
@@ -22,9 +23,11 @@ static_assert(sizeof ClosingRule == 69, "the closing rule is 68 underscores");
 void WriteClosingBlock() {
     const char* name = QraLogFile.logName;
     char block[192];
-    int len = snprintf(block, sizeof block, "%s\r\n\r\nTOTAL SCORE:%50u%5u\r\n", ClosingRule,
-                       (unsigned)QraGrandTotals.qsoPoints, (unsigned)QraGrandTotals.qraPoints);
-    ReportAppendBlock(name, block, len);
+    snprintf(block, sizeof block, "%s\r\n\r\nTOTAL SCORE:", ClosingRule);
+    AppendNumber(block, sizeof block, QraGrandTotals.qsoPoints, 50);
+    AppendNumber(block, sizeof block, QraGrandTotals.qraPoints, 5);
+    snprintf(block + strlen(block), sizeof block - strlen(block), "\r\n");
+    ReportAppendBlock(name, block, (int)strlen(block));
 }
 
 /* ------------------------------------------------------------ form rows */
@@ -175,21 +178,37 @@ static void FormRowText(const FormRow& r, char* out, int cap) {
     const QraTotals& g = QraGrandTotals;
     switch (r.kind) {
         case RowStation: snprintf(out, (size_t)cap, "%s%s", r.text, QraStation.ownCall); break;
-        case RowDate: snprintf(out, (size_t)cap, "%s%s.%s", r.text, QraTexts.dateText, QraTexts.yearText); break;
+        case RowDate: {
+            // The date of the contest: that of its last QSO in memory with its own year, so a log quit
+            // after midnight or edited a year later keeps its date; today's date for a log without QSOs.
+            const QraLogEntry* last = QraLogTable.count > 0 ? QraLogTable.entries[QraLogTable.count] : nullptr;
+            if (last) snprintf(out, (size_t)cap, "%s%.6s.%s", r.text, last->text, EntryYearText(last));
+            else snprintf(out, (size_t)cap, "%s%s.%s", r.text, QraTexts.dateText, QraTexts.yearText);
+            break;
+        }
         case RowBand: {
             const QraTotals& b = QraBandTotals[r.band];
-            snprintf(out, (size_t)cap, "   %s%*u%*u%*u", BandName[r.band], r.w[0], (unsigned)b.qsos, r.w[1],
-                     (unsigned)b.qsoPoints, r.w[2], (unsigned)b.qraPoints);
+            snprintf(out, (size_t)cap, "   %s", BandName[r.band]);
+            AppendNumber(out, (size_t)cap, b.qsos, r.w[0]);
+            AppendNumber(out, (size_t)cap, b.qsoPoints, r.w[1]);
+            AppendNumber(out, (size_t)cap, b.qraPoints, r.w[2]);
             break;
         }
         case RowTotal:
-            snprintf(out, (size_t)cap, "%s%*u%*u%*u", r.text, r.w[0], (unsigned)g.qsos, r.w[1], (unsigned)g.qsoPoints,
-                     r.w[2], (unsigned)g.qraPoints);
+            snprintf(out, (size_t)cap, "%s", r.text);
+            AppendNumber(out, (size_t)cap, g.qsos, r.w[0]);
+            AppendNumber(out, (size_t)cap, g.qsoPoints, r.w[1]);
+            AppendNumber(out, (size_t)cap, g.qraPoints, r.w[2]);
             break;
         case RowFinal: {
             unsigned long long sum = (unsigned long long)g.qsoPoints + g.qraPoints;  // never wraps
-            snprintf(out, (size_t)cap, "%s%*u  +%*u  =%*llu  Total points", r.text, r.w[0], (unsigned)g.qsoPoints,
-                     r.w[1], (unsigned)g.qraPoints, r.w[2], sum);
+            snprintf(out, (size_t)cap, "%s", r.text);
+            AppendNumber(out, (size_t)cap, g.qsoPoints, r.w[0]);
+            snprintf(out + strlen(out), (size_t)cap - strlen(out), "  +");
+            AppendNumber(out, (size_t)cap, g.qraPoints, r.w[1]);
+            snprintf(out + strlen(out), (size_t)cap - strlen(out), "  =");
+            AppendNumber(out, (size_t)cap, sum, r.w[2]);
+            snprintf(out + strlen(out), (size_t)cap - strlen(out), "  Total points");
             break;
         }
         default: snprintf(out, (size_t)cap, "%s", r.text ? r.text : ""); break;

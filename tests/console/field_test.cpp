@@ -144,3 +144,44 @@ TEST(EditField, AltXResetsTheScreenAndEndsTheProgramWithZero) {
     EXPECT_EQ(r.screen.cursorCol, 1);
     EXPECT_EQ(r.screen.cursorRow, 1);
 }
+
+/* -------------------------------------------------------------- own call */
+
+TEST(EditOwnCall, RefusesACallOfSpacesAndKeepsTheCallTrimmed) {
+    // What the own-call field returns ("" while it still waits for a call).
+    const struct {
+        const char* name;
+        const char* start;
+        HarnessScript keys;
+        const char* result;
+    } cases[] = {
+        {"typed spaces only", "", HarnessScript().Keys("   ").Key(Enter), ""},
+        {"spaces from the settings only", "        ", HarnessScript().Key(Enter), ""},
+        {"refused, then a call", "", HarnessScript().Keys("  ").Key(Enter).Keys("qq1ab").Key(Enter), "QQ1AB"},
+        {"spaces around a typed call", "", HarnessScript().Keys(" qq1ab  ").Key(Enter), "QQ1AB"},
+        {"a space inside stays", "", HarnessScript().Keys("QQ1 AB").Key(Enter), "QQ1 AB"},
+        {"the call of the settings", "QQ1ABC", HarnessScript().Key(Enter), "QQ1ABC"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first = c.start;
+        auto r = HarnessRun(c.keys, [first] {
+            char text[FieldCapacity + 1];
+            snprintf(text, sizeof text, "%s", first.c_str());
+            EditOwnCall(3, 4, text);
+            fprintf(stderr, "[%s]", text);
+        });
+        if (c.result[0] == 0) {
+            EXPECT_EQ(r.end, EndOutOfKeys);
+            EXPECT_EQ(r.err, "");
+            // The field stays open and shows that the spaces were nothing.
+            EXPECT_EQ(r.screen.Text(34, 8, 9), std::string(9, ' '));
+            EXPECT_EQ(r.screen.Attr(34, 8), 0x34);
+            EXPECT_EQ(r.screen.cursorCol, 34);
+            EXPECT_EQ(r.screen.cursorRow, 8);
+        } else {
+            EXPECT_EQ(r.end, EndReturned);
+            EXPECT_EQ(r.err, std::string("[") + c.result + "]");
+        }
+    }
+}

@@ -124,3 +124,72 @@ TEST(DateText, ReadDateTextReadsTheClockAtTheCall) {
     }, o);
     EXPECT_EQ(r.err, "DEC.31.2099 JAN.01.2000");
 }
+
+/* ------------------------------------------------------------ own call */
+
+TEST(OwnCallOfLine, TrimmedUpperCasedAndNoCallForAControlByte) {
+    // Line 1 of a settings file and the own call it gives (cut to 12, or 8 where the cap says so).
+    const struct { const char* line; int cap; const char* call; } cases[] = {
+        {"QQ1ABC", 12, "QQ1ABC"},
+        {"  QQ1ABC  ", 12, "QQ1ABC"},
+        {"qq1abc/p", 12, "QQ1ABC/P"},
+        {"Qq1 aBc", 12, "QQ1 ABC"},              // a space inside stays; the file name makes it "-"
+        {"            ", 12, ""},                // only spaces: no call
+        {"", 12, ""},
+        {"   QQ1ABCDEFGHIJ", 12, "QQ1ABCDEFGHI"},  // the spaces in front do not count against the cut
+        {"QQ1ABC\xe9", 12, "QQ1ABC\xe9"},         // code page bytes are no control bytes
+        {"QQ\x1b]2;PWNED\x07", 12, ""},           // a terminal's title sequence
+        {"QQ1\tABC", 12, ""},
+        {"QQ1ABC\r", 12, ""},
+        {"QQ1ABC\x7f", 12, ""},
+        {"\x01QQ1ABC", 12, ""},
+        {"QQ1ABCDEF", 8, "QQ1ABCDE"},
+    };
+    for (auto& c : cases) {
+        char out[13];
+        memset(out, 'x', sizeof out);
+        OwnCallOfLine(c.line, c.cap, out);
+        EXPECT_EQ(std::string(out), c.call) << c.line;
+    }
+}
+
+TEST(TrimSpaces, DropsTheSpacesAroundAText) {
+    const struct { const char* text; const char* trimmed; } cases[] = {
+        {"", ""}, {"   ", ""}, {"QQ1ABC", "QQ1ABC"}, {"  QQ1ABC", "QQ1ABC"}, {"QQ1ABC   ", "QQ1ABC"},
+        {" QQ1 ABC ", "QQ1 ABC"},
+    };
+    for (auto& c : cases) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", c.text);
+        TrimSpaces(text);
+        EXPECT_EQ(std::string(text), c.trimmed) << "'" << c.text << "'";
+    }
+}
+
+TEST(TimeText, TheTimesALogLineAndTheEditorsTake) {
+    // A log line's time: one or two digits, ":", one or two digits, then a space or the end. The editors
+    // take only a time of the day, two digits each, at most 23:59.
+    const struct {
+        const char* text;
+        bool logged, dayTime;
+    } cases[] = {
+        {"12:05", true, true},    {"12:05  QQ2XYZ", true, true}, {"00:00", true, true},  {"23:59", true, true},
+        {"1:5", true, false},     {"12:7 ", true, false},        {"24:00", true, false}, {"12:60", true, false},
+        {"99:99", true, false},   {"12:05x", false, false},      {"123:05", false, false}, {"12:005", false, false},
+        {":05", false, false},    {"12:", false, false},         {"12.05", false, false}, {"QQ2XYZ", false, false},
+        {"", false, false},       {" 12:05", false, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(StartsWithTime(c.text), c.logged) << c.text;
+        EXPECT_EQ(StartsWithDayTime(c.text), c.dayTime) << c.text;
+    }
+}
+
+TEST(BlankControlBytes, EveryControlByteBecomesASpace) {
+    char line[] = "A\tB\x01" "C\x1f" "D\x7f" "E\x80\xff" "F";
+    char withNul[] = {'Q', 0, 'Q', '\r', 'Z'};
+    BlankControlBytes(line, (int)strlen(line));
+    BlankControlBytes(withNul, 5);
+    EXPECT_STREQ(line, "A B C D E\x80\xff" "F");  // CP866 letters above 127 stay
+    EXPECT_EQ(std::string(withNul, 5), "Q Q Z");
+}

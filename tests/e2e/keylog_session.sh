@@ -10,8 +10,6 @@ NAME=keylog_session
 source "$(dirname "$0")/tmux_lib.bash"
 cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
 
-# Sends keys one group at a time, each after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
 # Through the start-up screens to the operating screen.
 start_up() {

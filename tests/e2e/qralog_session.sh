@@ -10,8 +10,6 @@ PROGRAM_NAME=qralog
 source "$(dirname "$0")/tmux_lib.bash"
 cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
-# Sends keys after the screen shows a text.
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
 start_program 80 25
 tm set-option -g escape-time 0 >/dev/null

@@ -43,6 +43,17 @@ wait_for() {
     exit 1
 }
 
+# Waits up to 10 s for a text to leave the pane.
+wait_gone() {
+    for _ in $(seq 100); do
+        tm capture-pane -p -t main | grep -qF -- "$1" || return 0
+        sleep 0.1
+    done
+    echo "FAIL: \"$1\" is still shown; $2"
+    tm capture-pane -p -t main
+    exit 1
+}
+
 # Fails when the pane shows a text.
 refute() {
     if tm capture-pane -p -t main | grep -qF -- "$1"; then
@@ -52,10 +63,14 @@ refute() {
     fi
 }
 
-# Starts the program in a pane of width x height; the pane stays open after it ends.
+# Starts the program in a pane of width x height; the pane stays open after it ends. The program runs
+# in the locale PROGRAM_LANG (C.UTF-8 when unset); when OUTPUT names a file, every byte it writes to
+# the terminal is kept there. With HOLD set the program starts only at release_program.
 start_program() {
+    rm -f "$WORK/go"
     cat >"$WORK/run.sh" <<SCRIPT
 cd "$WORK"
+while [ -n "${OUTPUT:-}${HOLD:-}" ] && [ ! -e go ]; do sleep 0.05; done
 stty -g >before
 "$PROG"
 code=\$?
@@ -63,9 +78,22 @@ stty -g >after
 echo "EXITED \$code"
 exec sleep 600
 SCRIPT
+    start_pane "$1" "$2" "env -u LC_ALL -u LC_CTYPE LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
+    if [ -n "${OUTPUT:-}" ]; then
+        : >"$OUTPUT"
+        tm pipe-pane -O -t main "cat >>'$OUTPUT'"
+    fi
+    [ -n "${HOLD:-}" ] || release_program
+}
+
+# Lets a program started with HOLD set begin.
+release_program() { touch "$WORK/go"; }
+
+# Starts a pane of width x height running a shell command; the pane stays open after it ends.
+start_pane() {
     # A new session sent to a server still shutting down fails ("server exited unexpectedly"): try again.
     local tries=0
-    until tm new-session -d -s main -x "$1" -y "$2" "LANG=C.UTF-8 sh $WORK/run.sh"; do
+    until tm new-session -d -s main -x "$1" -y "$2" "$3"; do
         tries=$((tries + 1))
         [ "$tries" -lt 10 ] || { echo "FAIL: tmux did not start"; exit 1; }
         sleep 0.2
@@ -84,4 +112,27 @@ expect_restored() {
     cmp -s "$WORK/before" "$WORK/after" || { echo "FAIL: terminal settings not restored"; exit 1; }
     [ "$(tm display-message -p -t main '#{alternate_on}')" = 0 ] || { echo "FAIL: still on the alternate screen"; exit 1; }
     [ "$(tm display-message -p -t main '#{cursor_flag}')" = 1 ] || { echo "FAIL: cursor left hidden"; exit 1; }
+}
+
+# Sends keys one group at a time, each after the screen shows a text.
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+
+# Takes the program just started ($PROG: keylog in SB operation, or qralog) through its start-up
+# screens to the operating screen of a new contest as QQ1ABC.
+start_new_contest() {
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+    if [ "$(basename "$PROG")" = keylog ]; then
+        step "Contest name" Enter
+        step "OPERATING" Enter
+        step "SB" Enter
+        step "OWN CALL:" qq1abc Enter
+        step "log is not found" Enter
+        step "CATEGORY:" Enter
+    else
+        step "OWN CALL:" qq1abc Enter
+        step "log is not found" Enter
+    fi
+    step "SENT  NR:" Enter
+    wait_for " log:"
 }

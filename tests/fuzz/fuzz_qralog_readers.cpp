@@ -1,11 +1,13 @@
 // libFuzzer targets for the readers of qralog's input files: each input is written as the file
 // and read back the way the start-up reads it. FUZZ_READER picks the reader:
 // 1 "ZOR.ini", 2 "Stns.lst", 3 the old log replayed by the recovery.
+#include <dirent.h>
 #include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/headless.h"
@@ -14,6 +16,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/recovery.h"
 #include "qralog/files/settings.h"
+#include "tests/fuzz/fuzz_files.h"
 
 using namespace qra;
 
@@ -26,20 +29,11 @@ static void FuzzEnd(HeadlessEnd, int) { longjmp(FuzzReturn, 1); }
 // The station as it is at start, put back before every input.
 static QraStationState StationAtStart;
 
-// Writes the input as a file of the fuzz directory.
-static void WriteInput(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
-
 // One input: the file written, the reader run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        char dir[] = "/tmp/qrfuzz.XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+        EnterFuzzDir("qrfuzz");
         Headless.onEnd = FuzzEnd;
         StationAtStart = QraStation;
         ready = true;

@@ -50,6 +50,12 @@ HarnessScript& HarnessScript::Snap() {
     return *this;
 }
 
+// Keys dropped unseen at this point.
+HarnessScript& HarnessScript::Blind() {
+    events.push_back({EventBlind, 0});
+    return *this;
+}
+
 // All rows with trailing spaces cut.
 std::string HarnessScreen::Dump() const {
     std::string out;
@@ -143,6 +149,35 @@ std::string HarnessResult::File(const std::string& name) const { return HarnessR
 bool HarnessResult::Exists(const std::string& name) const {
     struct stat st;
     return stat((dir + "/" + name).c_str(), &st) == 0;
+}
+
+// Every control byte in the files of the run that is not part of a CR LF line end, as "name@offset=0xNN"
+// (the first of each file), with the number of files looked at.
+std::string HarnessResult::ControlBytes(int* filesSeen) const {
+    std::string found;
+    int seen = 0;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return "no directory";
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        struct stat st;
+        if (stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string bytes = HarnessReadFile(dir + "/" + name);
+        seen++;
+        for (size_t i = 0; i < bytes.size(); i++) {
+            unsigned char c = (unsigned char)bytes[i];
+            bool lineEnd = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ||
+                           (c == '\n' && i > 0 && bytes[i - 1] == '\r');
+            if (c >= ' ' || lineEnd) continue;
+            char text[32];
+            snprintf(text, sizeof text, "@%zu=0x%02X ", i, c);
+            found += name + text;
+            break;
+        }
+    }
+    closedir(d);
+    if (filesSeen) *filesSeen = seen;
+    return found;
 }
 
 /* ------------------------------------------------------------ child side */

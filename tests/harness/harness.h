@@ -25,6 +25,8 @@ struct HarnessScript {
     HarnessScript& Idle(int ms);
     // Keep the screen as it is at this point.
     HarnessScript& Snap();
+    // Keys typed here were dropped unseen, as a terminal too small for the screen drops them.
+    HarnessScript& Blind();
 };
 
 // One screen as a test reads it.
@@ -70,6 +72,9 @@ struct HarnessResult {
     std::string File(const std::string& name) const;
     // True when the file exists in the run's directory.
     bool Exists(const std::string& name) const;
+    // The control bytes that are not part of a CR LF line end in the run's files ("" when there are
+    // none), the first of each file as "name@offset=0xNN"; filesSeen, when given, counts the files read.
+    std::string ControlBytes(int* filesSeen = nullptr) const;
 };
 
 // Runs body in a child process with the script. The child starts from the test process's globals

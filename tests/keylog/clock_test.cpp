@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "platform/clock.h"
+#include "platform/screen.h"
 #include "tests/keylog/support.h"
 
 /* ------------------------------------------------------------------ clock */
@@ -282,33 +284,89 @@ TEST(TimeEditor, StaysOpenOnTheBadPart) {
     }
 }
 
+TEST(TimeEditor, ARefusedTimeSaysWhyUntilATimeIsTaken) {
+    // "TIME?" stands in the message area, in the editor's colours, while a refused time is corrected;
+    // a taken time, or a band change that gives the time up, puts back what stood there (here " DUPE "),
+    // and a taken time in another quarter then shows " NEW TOUR" over it as usual.
+    const struct {
+        const char* what;
+        HarnessScript keys;
+        const char* held;   // the message area while the editor waits after the keys
+        const char* after;  // the message area once the editor has closed ("" when it stays open)
+        int afterAttr;      // the colours of its second cell then
+    } cases[] = {
+        {"minute 75", HarnessScript().Keys("75"), "TIME?     ", "", 0},
+        {"hour 25", HarnessScript().Key(8).Keys("25").Keys("00"), "TIME?     ", "", 0},
+        {"a digit typed after the refusal", HarnessScript().Keys("75").Keys("1"), "TIME?     ", "", 0},
+        {"a time that is taken at once", HarnessScript().Keys("12"), "", " DUPE    ", 0x4E},
+        {"minute 75, then 12", HarnessScript().Keys("7512"), "", " DUPE    ", 0x4E},
+        {"hour 25, then 13", HarnessScript().Key(8).Keys("2500").Key(27).Keys("13").Key(13), "", " DUPE    ", 0x4E},
+        {"minute 99 given up by a band change", HarnessScript().Keys("99").Ext(48), "", " DUPE    ", 0x4E},
+        {"minute 75, then 17 in another quarter", HarnessScript().Keys("7517"), "", " NEW TOUR", 0x4F},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = HarnessRun(c.keys, [] {
+            WritelogAt1310();
+            OpenWindow(46, 21, 52, 21, 4, 14);  // a duplicate mark of the call in hand
+            ScreenWriteText(" DUPE ");
+            EditTime();
+            fprintf(stderr, "closed");
+        });
+        if (c.after[0]) {
+            EXPECT_EQ(r.err, "closed");
+            EXPECT_EQ(r.screen.Text(46, 21, 9), c.after);
+            EXPECT_EQ(r.screen.Attr(47, 21), c.afterAttr);
+        } else {
+            EXPECT_EQ(r.end, EndOutOfKeys);
+            EXPECT_EQ(r.screen.Text(46, 21, 10), c.held);
+            EXPECT_EQ(r.screen.Attr(46, 21), 0x71);
+            EXPECT_EQ(r.screen.Attr(55, 21), 0x71);
+        }
+    }
+}
+
 /* ------------------------------------------------------------ date editor */
 
 TEST(DateEditor, EditedDates) {
     HarnessScript dayOut = HarnessScript().Ext(71).Ext(77).Ext(77).Ext(77).Ext(77).Ext(83).Ext(83);
     HarnessScript allOut;
     for (int i = 0; i < 15; i++) allOut.Key(8);
+    HarnessScript yearOut = HarnessScript().Key(8).Key(8).Key(8).Key(8);
     const struct {
         const char* what;
         HarnessScript keys;
-        const char* date;  // the accepted date, or "" when the editor stays open
+        const char* date;  // the date when the editor has closed, or "" when it stays open
         int cursorCol;     // where the cursor waits when it stays open
+        const char* label; // what stands beside the field while it stays open: the reason it refuses
     } cases[] = {
-        {"a one-digit day gets its zero", HarnessScript(dayOut).Keys("7").Key(13), "FEB.07.2026", 0},
-        {"Esc accepts the edited text", HarnessScript().Key(8).Key(8).Key(8).Key(8).Keys("2027").Key(27),
-         "FEB.27.2027", 0},
-        {"Alt+N accepts", HarnessScript().Ext(49), "FEB.27.2026", 0},
-        {"a new month", HarnessScript().Ext(71).Ext(83).Ext(83).Ext(83).Keys("mar").Key(13), "MAR.27.2026", 0},
+        {"a one-digit day gets its zero", HarnessScript(dayOut).Keys("7").Key(13), "FEB.07.2026", 0, ""},
+        {"Enter takes the edited text", HarnessScript(yearOut).Keys("2027").Key(13), "FEB.27.2027", 0, ""},
+        {"Esc gives the edit up", HarnessScript(yearOut).Keys("2027").Key(27), "FEB.27.2026", 0, ""},
+        {"Alt+N accepts", HarnessScript().Ext(49), "FEB.27.2026", 0, ""},
+        {"a new month", HarnessScript().Ext(71).Ext(83).Ext(83).Ext(83).Keys("mar").Key(13), "MAR.27.2026", 0, ""},
         {"keys out of their places do nothing",
-         HarnessScript().Ext(79).Ext(83).Keys("A.").Ext(71).Keys("1.").Ext(75).Key(13), "FEB.27.2026", 0},
-        {"no such month", HarnessScript().Ext(71).Ext(83).Ext(83).Ext(83).Keys("XYZ").Key(13), "", 68},
-        {"day 32", HarnessScript(dayOut).Keys("32").Key(13), "", 72},
-        {"day 00", HarnessScript(dayOut).Keys("00").Key(27), "", 72},
-        {"day deleted", HarnessScript(dayOut).Key(13), "", 72},
-        {"three-digit year", HarnessScript().Key(8).Key(27), "", 75},
-        {"everything deleted", HarnessScript(allOut).Key(27), "", 68},
+         HarnessScript().Ext(79).Ext(83).Keys("A.").Ext(71).Keys("1.").Ext(75).Key(13), "FEB.27.2026", 0, ""},
+        {"no such month", HarnessScript().Ext(71).Ext(83).Ext(83).Ext(83).Keys("XYZ").Key(13), "", 68, " MONTH?"},
+        {"letters typed before the month", HarnessScript().Ext(71).Keys("NNN").Key(13), "", 68, " MONTH?"},
+        {"day 32", HarnessScript(dayOut).Keys("32").Key(13), "", 72, "   DAY?"},
+        {"day 00", HarnessScript(dayOut).Keys("00").Ext(49), "", 72, "   DAY?"},
+        {"day deleted", HarnessScript(dayOut).Key(13), "", 72, "   DAY?"},
+        {"three-digit year", HarnessScript().Key(8).Key(13), "", 75, "  YEAR?"},
+        {"year 7202", HarnessScript(yearOut).Keys("7202").Key(13), "", 75, "  YEAR?"},
+        {"year 1989", HarnessScript(yearOut).Keys("1989").Key(13), "", 75, "  YEAR?"},
+        {"year 2100", HarnessScript(yearOut).Keys("2100").Key(13), "", 75, "  YEAR?"},
+        {"years 1990 and 2099 are taken", HarnessScript(yearOut).Keys("1990").Key(13), "FEB.27.1990", 0, ""},
+        {"", HarnessScript(yearOut).Keys("2099").Key(13), "FEB.27.2099", 0, ""},
+        {"everything deleted", HarnessScript(allOut).Key(13), "", 68, " MONTH?"},
+        {"a refused date given up with Esc", HarnessScript(allOut).Key(13).Key(27), "FEB.27.2026", 0, ""},
+        {"a refused year given up with Esc", HarnessScript(yearOut).Keys("7202").Key(13).Key(27), "FEB.27.2026", 0,
+         ""},
+        {"a refused year corrected",
+         HarnessScript(yearOut).Keys("7202").Key(13).Ext(79).Key(8).Key(8).Key(8).Key(8).Keys("2027").Key(13),
+         "FEB.27.2027", 0, ""},
         {"everything deleted and typed again", HarnessScript(allOut).Keys("MAR").Ext(77).Keys("15").Ext(77).Keys("2026").Key(13),
-         "MAR.15.2026", 0},
+         "MAR.15.2026", 0, ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +384,8 @@ TEST(DateEditor, EditedDates) {
             EXPECT_EQ(r.screen.Attr(60, 21), 0x17);
         } else {
             EXPECT_EQ(r.end, EndOutOfKeys);
-            EXPECT_EQ(r.screen.Text(60, 21, 7), " Date :");
+            EXPECT_EQ(r.screen.Text(60, 21, 7), c.label);
+            EXPECT_EQ(r.screen.Attr(60, 21), 0x4F);  // the label's own colours
             EXPECT_EQ(r.screen.cursorCol, c.cursorCol);
         }
     }

@@ -18,6 +18,8 @@
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "keylog/keyer/keyer.h"
+#include "keylog/reports/bandfiles.h"
+#include "keylog/reports/summary.h"
 #include "keylog/store/logfile.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -582,6 +584,73 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
     }
 }
 
+TEST(LogEditor, AHeldRowSaysWhyBesideItUntilItIsTakenOrGivenUp) {
+    // The row must read back as the QSO it shows: a band that is no band, a time that is no time of the
+    // day, a missing sent exchange or a word too many (a space typed into the call would split it and
+    // push the exchanges along) hold the row, the cursor on the first bad field and the reason beside
+    // the row in the editor's colours. The mended row goes with Up and the reason with it.
+    const struct {
+        const char* what;
+        void (*spoil)(HarnessScript& s);
+        int column;  // of the cursor while held
+        const char* reason;
+        void (*mend)(HarnessScript& s);
+    } cases[] = {
+        {"a space typed into the call", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 16).Keys(" "); }, 21,
+         "FIELDS?", [](HarnessScript& s) { Repeat(s, Right, 3).Ext(Del); }},
+        {"a word typed after the received exchange", [](HarnessScript& s) { s.Ext(End).Ext(Right).Keys(" 7"); }, 45,
+         "FIELDS?", [](HarnessScript& s) { s.Ext(Del); }},
+        {"band 50", [](HarnessScript& s) { Repeat(s.Ext(Home), Del, 3).Keys("50"); }, 8, "BAND?",
+         [](HarnessScript& s) { s.Ext(Home).Ext(Del).Ext(Del).Keys("7"); }},
+        {"the band deleted", [](HarnessScript& s) { Repeat(s.Ext(Home), Del, 4); }, 8, "BAND?",
+         [](HarnessScript& s) { s.Ext(Home).Keys("7 "); }},
+        {"minute 75", [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 7), Del, 2).Keys("75"); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(Repeat(s, Right, 3), Del, 2).Keys("22"); }},
+        {"hour 25", [](HarnessScript& s) { Repeat(Repeat(s.Ext(Home), Right, 4), Del, 2).Keys("25"); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(s, Del, 2).Keys("12"); }},
+        {"a one-digit minute", [](HarnessScript& s) { Repeat(s.Ext(Home), Right, 7).Ext(Del); }, 12, "TIME?",
+         [](HarnessScript& s) { Repeat(s, Right, 3).Keys("2"); }},
+        {"no sent exchange",
+         [](HarnessScript& s) {
+             s.Ext(End).Ext(Right);
+             for (int i = 0; i < 11; i++) s.Key(Backspace);
+         },
+         28, "FIELDS?", [](HarnessScript& s) { s.Keys("1008 3005"); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessScript s;
+        s.Ext(AltE);
+        c.spoil(s);
+        s.Key(Enter).Snap();
+        c.mend(s);
+        s.Ext(Up).Snap().Key(Enter);
+        EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
+        ExpectSameAsNextStart(run);
+        ASSERT_EQ(run.edit.snaps.size(), 2u);
+        const HarnessScreen& held = run.edit.snaps[0];
+        EXPECT_EQ(held.cursorRow, 20);
+        EXPECT_EQ(held.cursorCol, c.column) << held.Dump();
+        EXPECT_EQ(held.Text(48, 20, 8), (std::string(c.reason) + "        ").substr(0, 8));
+        EXPECT_EQ(held.Attr(48, 20), 0x70);  // black on light grey, as the editor's texts
+        const HarnessScreen& taken = run.edit.snaps[1];
+        EXPECT_EQ(taken.cursorRow, 19);
+        EXPECT_EQ(taken.Text(48, 20, 8), "        ");
+        std::vector<std::string> lines = QsoLines(run.editedLog);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[7], LineText(Contest[7]));
+    }
+    // Given up with Esc: the editor closes, the QSO keeps its line, and the reason is gone with the editor.
+    HarnessScript s;
+    s.Ext(AltE);
+    Repeat(s.Ext(Home), Right, 16).Keys(" ");
+    s.Key(Enter).Key(Esc);
+    EditorSession run = RunEditor(LogOf(ContestFirst(8)), s);
+    ASSERT_EQ(run.edit.end, EndReturned) << run.edit.err;
+    EXPECT_EQ(QsoLines(run.editedLog)[7], LineText(Contest[7]));
+    EXPECT_EQ(run.edit.screen.Text(48, 20, 7), "       ");
+}
+
 TEST(LogEditor, EscAndAltXLeaveAnUnreadableRowAsItWas) {
     // The way out of a held row: the editor closes and the QSO keeps the line it had.
     const struct {
@@ -612,6 +681,61 @@ TEST(LogEditor, ACallBeginningWithAByteAbove127IsKept) {
     std::vector<std::string> lines = QsoLines(run.editedLog);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("\xC6QQ2AAA"), std::string::npos);
+}
+
+/* ------------------------------------------------------------------- years */
+
+TEST(LogEditor, EachQsoKeepsItsYearThroughTheEditorTheRewriteAndTheReports) {
+    // A contest over New Year, edited just after midnight and again a year later: every QSO keeps its
+    // own date and year in the rewritten log, after the next start and in the band files, and the
+    // summaries are dated by the contest's last QSO.
+    std::vector<std::string> dated = {
+        LineText({"1.8", "  ", "23:58", "QQ2AAA", "1001", "2005", "2"}),
+        LineText({"1.8", "  ", "23:59", "QQ2BBB", "1002", "3005", "3"}),
+        LineText({"1.8", "  ", "00:01", "QQ2CCC", "1003", "4005", "4"}),
+    };
+    dated[0].replace(0, 11, "DEC.31.2026");
+    dated[1].replace(0, 11, "DEC.31.2026");
+    dated[2].replace(0, 11, "JAN.01.2027");
+    const std::string log = dated[0] + "\r\n" + dated[1] + "\r\n" + dated[2] + "\r\n";
+    const struct {
+        const char* what;
+        WallTime clock;
+    } cases[] = {{"just after midnight", {2027, 1, 1, 0, 5, 0}}, {"a year later", {2028, 6, 1, 12, 0, 0}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o = WithLog(log);
+        o.start = c.clock;
+        HarnessScript s;
+        s.Ext(AltE).Ext(Up).Ext(End).Key(Backspace).Keys("7").Key(Enter);  // QQ2BBB sent 3007
+        HarnessResult r = HarnessRun(s, [] {
+            EditBody(QsoTableSlots);
+            WriteSummaryFiles();
+            WriteBandFiles();
+        }, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        std::vector<std::string> lines = QsoLines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[1].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[1].substr(53, 4), "3007");  // the edit was rewritten
+        EXPECT_EQ(lines[2].substr(0, 11), "JAN.01.2027");
+        std::vector<std::string> band = QsoLines(r.File("QQ1ABC.1_8"));
+        ASSERT_EQ(band.size(), 4u);  // and the total line
+        EXPECT_EQ(band[3].substr(0, 19), "Total on this band:");
+        for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(band[i].substr(0, 11), lines[i].substr(0, 11)) << i;
+        std::string sum = r.File("QQ1ABC.sum"), rus = r.File("QQ1ABC.rus");
+        EXPECT_NE(sum.find("\r\n   Date: JAN.01.2027\r\n"), std::string::npos) << sum;
+        EXPECT_NE(rus.find(": JAN.01.2027\r\n"), std::string::npos);
+        // The next start reads the same dates back.
+        HarnessOptions again;
+        again.start = c.clock;
+        again.dir = r.dir;
+        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
+        ASSERT_EQ(n.end, EndReturned) << n.err;
+        EXPECT_EQ(QsoLines(n.File("QQ1ABC.all"))[2], lines[2]);
+        EXPECT_EQ(QsoLines(n.File("QQ1ABC.all"))[1].substr(0, 11), "DEC.31.2026");
+    }
 }
 
 /* -------------------------------------------------------------- random keys */

@@ -7,6 +7,7 @@
 
 #include "keylog/core/entry.h"
 #include "keylog/core/state.h"
+#include "keylog/core/tables.h"
 #include "keylog/store/lists.h"
 #include "tests/keylog/support.h"
 
@@ -127,4 +128,36 @@ TEST(EntryLine, KeysNotInTheTablesChangeNothing) {
                    HarnessScript().Key(3).Key(1).Key(127).Key(200).Key('.').Ext(99).Ext(200).Key('7'),
                    "QQ1|57|2|3|0|1|1006"};
     EXPECT_EQ(RunEntryCase(c), c.after);
+}
+
+TEST(EntryLine, StandInsActAsTheKeysTerminalsTake) {
+    // Keys some terminals keep for themselves, and the free key that does the same on the operating
+    // screen (CW, one QSO in the log): the screen and the keying after each pair are the same, and
+    // differ from the screen with no key at all.
+    const struct {
+        const char* name;
+        int scan, standIn;
+    } pairs[] = {
+        {"Alt+E, the log editor: Alt+L", 18, 38},   {"Alt+T, the message editor: Alt+M", 20, 50},
+        {"Alt+H, the help: Alt+G", 35, 34},         {"Alt+S, the speed: Alt+R", 31, 19},
+        {"F10, the auto CQ: Alt+A", 68, 30},        {"Ctrl+Ins, PELK or DRAV: Alt+P", 146, 25},
+    };
+    auto run = [](int scan) {
+        HarnessScript s;
+        s.Idle(100);
+        if (scan) s.Ext(scan);
+        s.Idle(3000);
+        return HarnessRun(s, [] {
+            KeylogOperatingScreen(1, 7);
+            QsoTableAdd("DEC.23   1.8 12:00 QQ2XYZ       1006  2005  2", 1);
+            KeylogRunPasses();
+        });
+    };
+    std::string idle = run(0).screen.Dump();
+    for (auto& p : pairs) {
+        HarnessResult original = run(p.scan), standIn = run(p.standIn);
+        EXPECT_NE(original.screen.Dump(), idle) << p.name;
+        EXPECT_EQ(standIn.screen.Dump(), original.screen.Dump()) << p.name;
+        EXPECT_EQ(standIn.port.size(), original.port.size()) << p.name;
+    }
 }

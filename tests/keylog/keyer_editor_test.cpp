@@ -166,16 +166,62 @@ TEST(KeyerEditor, NewTextsTakeEffectAtOnce) {
     EXPECT_EQ(KeyerMorse(r.port, 40), "5NN NR 1TT1");  // "#": the sent number, its zeros as T
 }
 
-TEST(KeyerEditor, AFileThatCannotBeWrittenStopsTheProgramAndKeepsTheOldOne) {
-    HarnessOptions o = WithTexts(OldTexts);
-    o.faults = {0, ENOSPC, -1};
-    HarnessResult r = HarnessRun(HarnessScript().Keys("X").Key(KEnter), EditorBody, o);
-    ASSERT_EQ(r.end, EndExited) << r.err;
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("Runtime error 28 Texts.lst"), std::string::npos) << r.err;
-    std::string old;
-    for (auto& l : OldTexts) old += l + "\r\n";
-    EXPECT_EQ(r.File("Texts.lst"), old);
+TEST(KeyerEditor, AFileThatCannotBeWrittenKeepsTheOldOneAndTheContestGoesOnWithTheNewTexts) {
+    // Every write fails (a full disk): the editor says so in one line, F1 sends the edited text, and the
+    // quit names the file among those not written.
+    for (int error : {ENOSPC, EIO, EACCES}) {
+        HarnessOptions o = WithTexts(OldTexts);
+        static int failure;
+        failure = error;
+        HarnessScript s;
+        s.Ext(SAltT).Keys("X").Key(KEnter).Snap().Ext(SF1).Idle(20000).Keys("QQ2").Snap();
+        HarnessResult r = HarnessRun(s, [] {
+            KeyerScreen(2);
+            LoadTexts();
+            FileFaults = {0, failure, -1};
+            KeylogRunPasses();
+        }, o);
+        ASSERT_EQ(r.end, EndOutOfKeys) << error << r.err;
+        std::string old;
+        for (auto& l : OldTexts) old += l + "\r\n";
+        EXPECT_EQ(r.File("Texts.lst"), old) << error;
+        ASSERT_EQ(r.snaps.size(), 2u);
+        EXPECT_EQ(r.snaps[0].Text(58, 2, 23), " Texts.lst NOT SAVED   ") << error;
+        EXPECT_EQ(r.snaps[0].Attr(59, 2), 0x4E) << error;
+        EXPECT_EQ(r.snaps[0].Text(58, 3, 23), std::string(23, ' ')) << error;
+        EXPECT_EQ(KeyerMorse(r.port, 40), "CQ CQ TESTX") << error;
+        EXPECT_EQ(r.snaps[1].Text(21, 21, 4), "QQ2 ") << error;  // the entry line takes keys again
+        EXPECT_EQ(r.snaps[1].Text(58, 2, 20), std::string(20, ' ')) << error;  // the line goes with the next call
+        EXPECT_EQ(r.err, "") << error;
+    }
+}
+
+TEST(KeyerEditor, AFailedSaveIsNamedAtTheQuitUnlessALaterSaveWorked) {
+    // The first save fails, the quit (files written again) names Texts.lst with its reason and ends with 1;
+    // when a second save works, nothing is named and the quit ends with 0.
+    for (bool saveAgain : {false, true}) {
+        HarnessOptions o = WithTexts(OldTexts);
+        static bool again;
+        again = saveAgain;
+        HarnessResult r = HarnessRun(HarnessScript().Keys("X").Key(KEnter).Keys("Y").Key(KEnter).Ext(SAltQ).Keys("YN"), [] {
+            KeyerScreen(2);
+            LoadTexts();
+            FileFaults = {0, ENOSPC, -1};
+            EditMessages();
+            FileFaults = {-1, 0, -1};
+            if (again) EditMessages();
+            KeylogRunPasses();
+        }, o);
+        ASSERT_EQ(r.end, EndExited) << saveAgain << r.err;
+        if (saveAgain) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err.find("Texts.lst"), std::string::npos) << r.err;
+            EXPECT_NE(r.File("Texts.lst").find("F1:  CQ CQ TESTXY\r\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_NE(r.err.find("not written: Texts.lst (No space left on device)"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(KeyerEditor, AStopAtAnyPointLeavesTheOldFileOrTheNewOne) {

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "keylog/core/clock.h"
+#include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
@@ -240,6 +241,50 @@ TEST(OperatingScreen, TourTableKeepsTheNewestTourOnRow11) {
         EXPECT_EQ(r.screen.Text(41, 12, 16), std::string(16, ' '));
         EXPECT_EQ(r.screen.Attr(41, 12), 0x71);
         EXPECT_EQ(r.screen.Attr(56, 12), 0x71);
+    }
+}
+
+TEST(OperatingScreen, CountersKeepTheirCellsAndStayApartPastTheirWidths) {
+    // The whole draw shows small counts; then the counts grow past each column's width and the score
+    // table is refreshed: every counter stands where the whole draw put it, and a number wider than its
+    // column keeps a space from its neighbour.
+    const struct {
+        uint32_t qsos, points, tourQsos, tourPoints;
+        const char* sum;   // row 12, columns 24-39
+        const char* band;  // row 5, columns 29-39
+        const char* tour;  // row 11, columns 42-56
+    } cases[] = {
+        {999, 99999, 99, 999, " Sum: 999 99999 ", " 999 99999 ", "12   99  999   "},
+        {1200, 3456, 5350, 10700, " Sum:1200  3456 ", "1200  3456 ", "12 5350 10700  "},
+        {9999, 999999, 99999, 99999, " Sum:9999 999999", "9999 999999", "12 99999 99999 "},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.sum);
+        auto r = HarnessRun(HarnessScript(), [&] {
+            KeylogOperatingScreen(2);
+            Score.grand = {7, 12};
+            Tour.current = 12;
+            Score.tour[12] = {3, 4};
+            DrawOperatingScreen();
+            Score.grand = {c.qsos, c.points};
+            Score.band[1] = {c.qsos, c.points};
+            Score.tour[12] = {c.tourQsos, c.tourPoints};
+            ShowScoreTable();
+        });
+        EXPECT_EQ(r.screen.Text(24, 12, 16), c.sum);
+        EXPECT_EQ(r.screen.Text(29, 5, 11), c.band);
+        EXPECT_EQ(r.screen.Text(42, 11, 15), c.tour);
+        // The whole draw of the same counts gives the same cells.
+        auto whole = HarnessRun(HarnessScript(), [&] {
+            KeylogOperatingScreen(2);
+            Score.grand = {c.qsos, c.points};
+            Tour.current = 12;
+            Score.tour[12] = {c.tourQsos, c.tourPoints};
+            DrawOperatingScreen();
+        });
+        EXPECT_EQ(whole.screen.Text(24, 12, 16), c.sum);
+        EXPECT_EQ(whole.screen.Text(42, 11, 15), c.tour);
+        EXPECT_EQ(whole.screen.Text(40, 12, 1), r.screen.Text(40, 12, 1));  // the frame is untouched
     }
 }
 

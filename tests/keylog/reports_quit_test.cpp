@@ -315,12 +315,15 @@ TEST(QuitFailure, AFullDiskKeepsEveryOldFileAndNamesAllInOneLine) {
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err,
-              "not written: Vel_Brod.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus, QQ1ABC.1_8 (No space left on device)\n");
+              "not written: Vel_Brod.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus, QQ1ABC.1_8, QQ1ABC.cbr, QQ1ABC.adi (No space "
+              "left on device)\n");
     EXPECT_EQ(r.File("Vel_Brod.ini"), oldSettings);
     EXPECT_EQ(r.File("QQ1ABC.sum"), oldSum);
     EXPECT_EQ(r.File("QQ1ABC.all"), "header\r\n");
     EXPECT_FALSE(r.Exists("QQ1ABC.rus"));
     EXPECT_FALSE(r.Exists("QQ1ABC.1_8"));
+    EXPECT_FALSE(r.Exists("QQ1ABC.cbr"));
+    EXPECT_FALSE(r.Exists("QQ1ABC.adi"));
 }
 
 TEST(QuitFailure, AMissingLogGetsNoClosingBlockOfItsOwn) {
@@ -331,7 +334,8 @@ TEST(QuitFailure, AMissingLogGetsNoClosingBlockOfItsOwn) {
     }, In(""));
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(r.err, "not written: QQ1ABC.all (No such file or directory)\n");
+    // Without the log there is nothing to export either.
+    EXPECT_EQ(r.err, "not written: QQ1ABC.all, QQ1ABC.cbr, QQ1ABC.adi (No such file or directory)\n");
     EXPECT_FALSE(r.Exists("QQ1ABC.all"));
     EXPECT_TRUE(r.Exists("QQ1ABC.sum"));
 }

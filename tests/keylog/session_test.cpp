@@ -153,3 +153,48 @@ TEST(LoggingFailure, TheQsoThatMeetsADiskErrorIsNotLost) {
         EXPECT_EQ(r.err, "QSO not saved: " + lost + "\n");
     }
 }
+
+TEST(DeleteLastQso, TheLogWindowStaysBlueWhereTheRewriteMessageStood) {
+    // Alt+Y rewrites the log under a message over columns 3-55 of rows 15-20; those rows, columns 3-4
+    // included (which no redraw of the last QSOs covers), are blue again afterwards, in operation and
+    // in the writelog time editor.
+    const struct {
+        const char* what;
+        int modeCode;
+        HarnessScript keys;
+    } cases[] = {
+        {"operating", 2, HarnessScript().Keys("QQ2AAA 5").Key(13).Keys("QQ2BBB 5").Key(13).Ext(21).Keys("QQ2")},
+        {"writelog time editor", 4,
+         HarnessScript().Keys("13QQ2AAA").Key(9).Keys("5").Key(13).Keys("14QQ2BBB").Key(9).Keys("5").Key(13).Ext(21)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int mode = c.modeCode;
+        auto r = HarnessRun(c.keys, [mode] {
+            KeylogOperatingScreen(mode, 1);
+            KeylogRunPasses();
+        }, At1213());
+        ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+        EXPECT_NE(r.File("QQ1ABC.all").find("QQ2AAA"), std::string::npos);
+        EXPECT_EQ(r.File("QQ1ABC.all").find("QQ2BBB"), std::string::npos);  // the deletion happened
+        for (int row = 15; row <= 20; row++)
+            for (int col = 3; col <= 55; col++) EXPECT_EQ(r.screen.Attr(col, row) >> 4, 1) << col << "," << row;
+    }
+}
+
+TEST(OperatingSession, KeysDroppedUnseenGiveUpTheEntryInHand) {
+    // "QQ0RE" typed, then "C", Tab and "2" dropped while the terminal was too small, then "5" and
+    // Enter seen again: without the rest of its keys the entry is given up, nothing is logged, and
+    // the next QSO typed whole (after Alt+W) is logged as typed.
+    HarnessScript s;
+    s.Idle(100).Keys("QQ0RE").Blind().Idle(100).Snap().Keys("5").Key(13).Idle(100);
+    s.Ext(17).Keys("QQ2XYZ").Key(9).Keys("25").Key(13).Idle(100);
+    auto r = HarnessRun(s, [] {
+        KeylogOperatingScreen(2, 1);
+        KeylogRunPasses();
+    }, At1213());
+    ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(21, 21, 13), std::string(13, ' '));  // the call field emptied at once
+    EXPECT_EQ(r.File("QQ1ABC.all"), Line("1.8", "  ", "12:13", "QQ2XYZ", "1001", "2005", "2"));
+}

@@ -146,8 +146,14 @@ TEST(StoreLists, AMissingPointsFileIsReported) {
         EXPECT_EQ(r.err, "1 2 3 4 0 0 0 0 0 ");
         ASSERT_EQ(r.snaps.size(), 1u);
         const HarnessScreen& s = r.snaps[0];
-        EXPECT_EQ(s.Text(40, 15, 32), "  FILE \"Points.lst\" IS NOT FOUND");
-        EXPECT_EQ(s.Text(40, 16, 32), "  (needed to detect QSOs points)");
+        // A folder is there: the notice gives the reason instead of "not found".
+        if (directory) {
+            EXPECT_EQ(s.Text(40, 15, 35), "  FILE \"Points.lst\" CANNOT BE READ ");
+            EXPECT_EQ(s.Text(40, 16, 20), "  (Is a directory)  ");
+        } else {
+            EXPECT_EQ(s.Text(40, 15, 32), "  FILE \"Points.lst\" IS NOT FOUND");
+            EXPECT_EQ(s.Text(40, 16, 32), "  (needed to detect QSOs points)");
+        }
         EXPECT_EQ(s.Text(40, 17, 30), "  OK ?    Any key to continue,");
         EXPECT_EQ(s.Text(40, 18, 28), "          \"Alt+X\" to EXIT...");
         EXPECT_EQ(s.Attr(40, 15), 0x1F);

@@ -335,14 +335,14 @@ TEST_F(StoreLog, BandChangeNumbersOfTheReplayStartBlank) {
     }
 }
 
-TEST_F(StoreLog, EachQsoKeepsItsModeThroughTheRewrite) {
+TEST_F(StoreLog, EachQsoKeepsItsModeAndItsYearThroughTheRewrite) {
     ParseLogLine(At("13:01", "QQ2AAA").c_str());
     ParseLogLine(Line("DEC.23.2026", "3.5", " 0", "SB", "13:02", "QQ2BBB", "1002", "2005", "2").c_str());
     ParseLogLine(At("13:03", "QQ2CCC").c_str());
     EXPECT_EQ(QsoTable.entries[1]->mode, 1);
     EXPECT_EQ(QsoTable.entries[2]->mode, 2);
     ASSERT_TRUE(FileCommit(&LogStore.out));
-    Station.modeCode = 2;  // the run goes on in SB
+    Station.modeCode = 2;  // the run goes on in SB, in a new year
     snprintf(Texts.yearText, sizeof Texts.yearText, "2027");
     int hour = -1, minute = -1;
     ASSERT_TRUE(RewriteLog(&hour, &minute));
@@ -350,9 +350,9 @@ TEST_F(StoreLog, EachQsoKeepsItsModeThroughTheRewrite) {
     EXPECT_EQ(minute, 3);
     std::vector<std::string> all = HarnessLines(ReadAll(LogFileName()));
     ASSERT_EQ(all.size(), 12u);
-    EXPECT_EQ(all[9], Line("DEC.23.2027", "1.8", " 0", "CW", "13:01", "QQ2AAA", "1001", "1005", "1"));
-    EXPECT_EQ(all[10], Line("DEC.23.2027", "3.5", " 1", "SB", "13:02", "QQ2BBB", "1002", "2005", "2"));
-    EXPECT_EQ(all[11], Line("DEC.23.2027", "1.8", " 2", "CW", "13:03", "QQ2CCC", "1001", "1005", "1"));
+    EXPECT_EQ(all[9], Line("DEC.23.2026", "1.8", " 0", "CW", "13:01", "QQ2AAA", "1001", "1005", "1"));
+    EXPECT_EQ(all[10], Line("DEC.23.2026", "3.5", " 1", "SB", "13:02", "QQ2BBB", "1002", "2005", "2"));
+    EXPECT_EQ(all[11], Line("DEC.23.2026", "1.8", " 2", "CW", "13:03", "QQ2CCC", "1001", "1005", "1"));
     EXPECT_STREQ(Station.lastCall, "QQ2CCC");
     EXPECT_STREQ(Station.lastSent, "1001");
 }

@@ -364,6 +364,55 @@ TEST(StoreRecovery, OldLogsWithBadBytesAreReadWithoutHarm) {
     }
 }
 
+TEST(StoreRecovery, TabsSeparateFieldsAndOnlyLinesShapedLikeAQsoAreRead) {
+    // A hand-edited old log: a tab or another control byte between fields separates them as a space
+    // does; a line is read back only when a band stands where the band stands and a time where the time
+    // stands, so a long comment holding a ":" is no QSO. Each line alone, and the QSO line it gives or "".
+    const std::string line = "DEC.23.2026  3.5   0  CW  12:05  QQ2XYZ       1001   2005     2";
+    auto with = [&line](const char* from, const char* to) {
+        std::string l = line;
+        l.replace(l.find(from), strlen(from), to);
+        return l;
+    };
+    const std::string qso = "DEC.23.2026  3.5      CW  12:05  QQ2XYZ       1001   2005     2";
+    std::string nul = with("12:05  ", "12:05\x01 ");
+    nul[nul.find('\x01')] = 0;
+    const struct {
+        const char* what;
+        std::string line;
+        std::string written;
+    } cases[] = {
+        {"the line as written", line, qso},
+        {"a tab between time and call", with("12:05  ", "12:05\t\t"), qso},
+        {"tabs between all fields", with("  3.5   0  CW  12:05  ", "\t3.5\t0\tCW\t12:05\t"), qso},
+        {"a 127, an escape and other control bytes as separators",
+         with("  3.5   0  CW  12:05  ", "\x7f" "3.5 \x1b" "0\x01 CW\x02 12:05 \x03"), qso},
+        {"a NUL as a separator", nul, qso},
+        {"a comment holding times",
+         "Operated from home 12:00 to 14:00 UTC on 3.5 and 7, all QSOs checked twice by hand", ""},
+        {"a note in front of its colon",
+         "Operators: QQ1ABC and QQ1DEF, a dipole at 15 m, log typed in by hand later", ""},
+        {"a band that is no band", with(" 3.5", "  50"), ""},
+        {"a one-digit minute, as an editor of an earlier run may have kept it", with("12:05", "12:5 "),
+         "DEC.23.2026  3.5      CW  12:5   QQ2XYZ       1001   2005     2"},
+        {"a time that is no time", with("12:05", "12:0x"), ""},
+        {"a time pushed out of its place", with("CW  12:05", "CW x 12:05"), ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        o.files = {{"QQ1ABC.all", c.line + "\r\n"}};
+        HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(Field(r.err, "grand"), c.written.empty() ? 0 : 1) << r.err;
+        std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), c.written.empty() ? 9u : 10u);
+        if (!c.written.empty()) {
+            EXPECT_EQ(lines[9], c.written);
+        }
+    }
+}
+
 TEST(StoreRecovery, AnOldLogThatCannotBeReadIsNeverReplaced) {
     // A log or backup without read permission stops the start with the I/O report; begun anew, the
     // log would go over the old one (or, at the next start, over the backup).

@@ -1,6 +1,8 @@
 // The contest tables and the two QSO layouts, byte by byte.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "keylog/core/tables.h"
@@ -15,6 +17,13 @@ TEST(Tables, BandOfTextTriesTheAliasesInOrder) {
         {"28 ", 6}, {"10", 6},  {"99", 1}, {"", 1},   {"X", 1},   {"1400", 4},
     };
     for (auto& c : cases) EXPECT_EQ(BandOfText(c.text), c.band) << c.text;
+    // Only a text that begins with an alias is a band; band 1 for the others is a fallback.
+    for (auto& c : cases) {
+        bool alias = strcmp(c.text, "99") != 0 && c.text[0] && c.text[0] != 'X';
+        EXPECT_EQ(IsBandText(c.text), alias) << c.text;
+    }
+    EXPECT_FALSE(IsBandText("50"));
+    EXPECT_FALSE(IsBandText("12:05"));
 }
 
 TEST(Tables, ExchangeTexts) {

@@ -1,5 +1,6 @@
 // The file layer: lines, whole writes, attributes, atomic rewrites, injected faults.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "platform/files.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/hostile.h"
 
 // Each test runs in a fresh directory of its own.
 class FilesTest : public ::testing::Test {
@@ -146,10 +148,132 @@ TEST_F(FilesTest, InjectedWriteFailure) {
 }
 
 TEST_F(FilesTest, ReadOnlyFileRefusesAppend) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
     HarnessWriteFile("log.all", "x\r\n");
     ASSERT_TRUE(FileSetReadOnly("log.all", true));
+    // Root writes through permission bits: the append is tried in a child with an ordinary user's rights.
+    HarnessOptions o;
+    o.dir = dir;
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        HostileDropRights();
+        TextFile f;
+        bool opened = FileOpenAppend(&f, "log.all");
+        fprintf(stderr, "opened %d error %d\n", opened, FileError());
+    }, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(r.err, "opened 0 error " + std::to_string(EACCES) + "\n");
+}
+
+TEST_F(FilesTest, AReadOpenRefusesWhatIsNoRegularFileWithoutBlocking) {
+    // A FIFO no one writes would hold a blocking open for ever; a device would never end.
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
+    ASSERT_EQ(symlink("loop", "loop"), 0);
+    ASSERT_EQ(symlink("absent", "dangling"), 0);
+    HarnessWriteFile("plain", "x\r\n");
+    ASSERT_EQ(symlink("plain", "link"), 0);
+    const struct {
+        const char* name;
+        int error;  // 0: opened
+    } cases[] = {
+        {"fifo", FileNotRegular}, {"folder", EISDIR}, {"zero", FileNotRegular}, {"loop", ELOOP},
+        {"dangling", ENOENT},     {"plain", 0},       {"link", 0},
+    };
+    for (auto& c : cases) {
+        TextFile f;
+        EXPECT_EQ(FileOpenRead(&f, c.name), c.error == 0) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+        if (c.error == 0) {
+            char line[8];
+            EXPECT_EQ(FileReadLine(&f, line, 7), 1) << c.name;  // the blocking mode is back for the reads
+            FileClose(&f);
+        } else {
+            EXPECT_EQ(f.fd, -1) << c.name;
+        }
+    }
+    EXPECT_STREQ(FileErrorText(FileNotRegular), "Not a regular file");
+}
+
+TEST_F(FilesTest, ARewriteGoesThroughLinksAndNeverReplacesADevice) {
+    ASSERT_EQ(mkdir("conf", 0755), 0);
+    HarnessWriteFile("conf/real.ini", "old\r\n");
+    ASSERT_EQ(symlink("real.ini", "conf/hop.ini"), 0);  // relative to the link's own folder
+    ASSERT_EQ(symlink("conf/hop.ini", "set.ini"), 0);
+    ASSERT_EQ(symlink("conf/new.ini", "fresh.ini"), 0);  // a link to a file not yet made
+    ASSERT_EQ(symlink("/dev/null", "null.ini"), 0);
+    ASSERT_EQ(symlink("conf", "folder.ini"), 0);
+    ASSERT_EQ(symlink("loop.ini", "loop.ini"), 0);
+    const struct {
+        const char* name;
+        const char* target;  // where the text lands, or nullptr when the rewrite is refused
+        int error;
+    } cases[] = {
+        {"set.ini", "conf/real.ini", 0}, {"fresh.ini", "conf/new.ini", 0}, {"null.ini", nullptr, FileNotRegular},
+        {"folder.ini", nullptr, EISDIR}, {"loop.ini", nullptr, ELOOP},
+    };
+    for (auto& c : cases) {
+        TextFile f;
+        bool ok = FileCreateAtomicThroughLinks(&f, c.name) && FileWriteLine(&f, "new") && FileCommit(&f);
+        EXPECT_EQ(ok, c.target != nullptr) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+        struct stat st;
+        ASSERT_EQ(lstat(c.name, &st), 0) << c.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link was replaced";
+        if (c.target) {
+            EXPECT_EQ(Lines(c.target, 80), std::vector<std::string>{"new"}) << c.name;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // The plain rewrite (the log's) replaces a link in its place and leaves what it led to.
     TextFile f;
-    EXPECT_FALSE(FileOpenAppend(&f, "log.all"));
-    EXPECT_EQ(FileError(), EACCES);
+    ASSERT_TRUE(FileCreateAtomic(&f, "set.ini") && FileWriteLine(&f, "log") && FileCommit(&f));
+    ASSERT_EQ(lstat("set.ini", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Lines("set.ini", 80), std::vector<std::string>{"log"});
+    EXPECT_EQ(Lines("conf/real.ini", 80), std::vector<std::string>{"new"});
+}
+
+TEST_F(FilesTest, ClearingReadOnlyLeavesAnUnreadableFileOrAFolderAsItWas) {
+    HarnessWriteFile("locked", "x\r\n");
+    ASSERT_EQ(chmod("locked", 0), 0);
+    ASSERT_EQ(mkdir("folder", 0555), 0);
+    HarnessWriteFile("marked", "x\r\n");
+    ASSERT_EQ(chmod("marked", 0444), 0);
+    FileSetReadOnly("locked", false);
+    FileSetReadOnly("folder", false);
+    EXPECT_TRUE(FileSetReadOnly("marked", false));
+    struct stat st;
+    ASSERT_EQ(stat("locked", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
+    ASSERT_EQ(stat("folder", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
+    ASSERT_EQ(stat("marked", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, AWriteOpenNeverWaitsOnAFifoNorWritesADevice) {
+    // A FIFO in place of the log would hold the append of every QSO (no reader) or swallow the line.
+    ASSERT_EQ(mkfifo("fifo.all", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "null.all"), 0);
+    ASSERT_EQ(mkdir("folder.all", 0755), 0);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"fifo.all", FileNotRegular}, {"null.all", FileNotRegular}, {"folder.all", EISDIR}};
+    for (auto& c : cases) {
+        TextFile f;
+        EXPECT_FALSE(FileOpenAppend(&f, c.name)) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+        EXPECT_FALSE(FileCreate(&f, c.name)) << c.name;
+        EXPECT_EQ(FileError(), c.error) << c.name;
+    }
+    // With a reader at the other end the open succeeds at the system level and is refused all the same.
+    int reader = open("fifo.all", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TextFile f;
+    EXPECT_FALSE(FileOpenAppend(&f, "fifo.all"));
+    EXPECT_EQ(FileError(), FileNotRegular);
+    close(reader);
 }

@@ -125,8 +125,10 @@ const KeyCase KeyCases[] = {
     {"\033[7^", Ext(119)}, {"\033[8^", Ext(117)}, {"\033[5^", Ext(132)}, {"\033[6^", Ext(118)},
     {"\033[2^", Ext(146)}, {"\033[11^", Ext(94)}, {"\033[23$", Ext(135)}, {"\033[24^", Ext(138)},
     {"\033Od", Ext(115)}, {"\033Oc", Ext(116)}, {"\033[a", Ext(72)},
-    // keypad in application mode
+    // keypad in application mode, and with modifiers inside SS3 (xterm: ESC O 5 M is Ctrl+keypad Enter)
     {"\033OM", {13}}, {"\033Ok", {'+'}}, {"\033Om", {'-'}}, {"\033Oj", {'*'}}, {"\033Op", {'0'}}, {"\033Oy", {'9'}},
+    {"\033O5M", {10}}, {"\033O2M", {13}}, {"\033O3M", Ext(166)}, {"\033O5k", Ext(144)}, {"\033O5m", Ext(142)},
+    {"\033O3j", Ext(55)}, {"\033O3o", Ext(164)}, {"\033O2p", {'0'}}, {"\033O5p", {}}, {"\033O9M", Ext(166)},
     // Alt by an Esc before the key
     {"\033q", Ext(16)}, {"\033x", Ext(45)}, {"\033X", Ext(45)}, {"\033w", Ext(17)}, {"\033e", Ext(18)},
     {"\033t", Ext(20)}, {"\033y", Ext(21)}, {"\033i", Ext(23)}, {"\033s", Ext(31)}, {"\033d", Ext(32)},
@@ -147,6 +149,29 @@ const KeyCase KeyCases[] = {
     {"\xd0\x84", {242}}, {"\xd1\x94", {243}}, {"\xd0\x87", {244}}, {"\xd1\x97", {245}},
     {"\xd0\x8e", {246}}, {"\xd1\x9e", {247}},
     {"\033\xd1\x87", Ext(45)},    // Esc then ч: Alt+X
+    // Alt as the eighth bit (xterm's default, also through tmux): U+00A0-U+00FF is Alt with the 7-bit character
+    {"\xc3\xb8", Ext(45)},        // ø: Alt+x
+    {"\xc3\x98", Ext(45)},        // Ø: Alt+X
+    {"\xc3\xb1", Ext(16)},        // ñ: Alt+q
+    {"\xc3\xa9", Ext(23)},        // é: Alt+i
+    {"\xc3\xa5", Ext(18)}, {"\xc3\xb4", Ext(20)}, {"\xc3\xb9", Ext(21)}, {"\xc3\xb3", Ext(31)},
+    {"\xc3\xa8", Ext(35)}, {"\xc3\xa2", Ext(48)}, {"\xc3\xae", Ext(49)}, {"\xc3\xac", Ext(38)},
+    {"\xc2\xb0", Ext(129)},       // °: Alt+0
+    {"\xc3\xbf", Ext(14)},        // ÿ: Alt+Backspace (DEL with the eighth bit)
+    {"\xc2\xa0", {32}},           // no-break space: Alt+Space, a space on the PC
+    {"\033\xc3\xb8", Ext(45)},    // an Esc and the eighth bit: still Alt+x
+    // terminal strings (OSC, DCS, APC, PM, SOS) vanish whole up to ST or BEL
+    {"\033]11;rgb:0000/0000/0000\033\\a", {'a'}},      // a colour report, ended by ST
+    {"\033]11;rgb:ffff/ffff/ffff\x07" "a", {'a'}},          // ended by BEL
+    {"\033]0;QQ1ABC \xd0\x9f\r\033\\a", {'a'}},     // UTF-8 and controls inside
+    {"\033P1$r0;1m\033\\a", {'a'}},                    // DCS (a setting report)
+    {"\033P>|xterm(379)\033\\a", {'a'}},               // DCS (the terminal's name)
+    {"\033_Gi=1;OK\033\\a", {'a'}},                    // APC (a graphics reply)
+    {"\033^message\033\\a", {'a'}},                    // PM
+    {"\033Xstart of string\033\\a", {'a'}},            // SOS
+    {"\033]11;rgb:0000\x18" "a", {'a'}},                    // CAN cancels a string
+    {"\033]11;rgb:0000\033OPa", {0, 59, 'a'}},           // an Esc that is no ST ends it
+    {"\033]11;rgb:0000/0000/0000\033\\\033]10;rgb:ffff/ffff/ffff\x07" "QQ", {'Q', 'Q'}},
     // several keys in one read
     {"\033OPab\033[24~\r", {0, 59, 'a', 'b', 0, 134, 13}},
 };
@@ -244,12 +269,85 @@ TEST(keydecodeEsc, EscapesInARow) {
         {"\033\x17", {27, 23}},           // Esc then Ctrl+W, typed quickly
         {"\033[", {0, 26}},               // Alt+[ (the CSI opener alone)
         {"\033O", {0, 24}},               // Alt+O (the SS3 opener alone)
+        {"\033X", {0, 45}},               // Alt+Shift+X: the SOS opener alone
+        {"\033P", {0, 25}},               // Alt+Shift+P: the DCS opener alone
+        {"\033]", {0, 27}},               // Alt+]: the OSC opener alone
+        {"\033_", {0, 130}},              // Alt+_: the APC opener alone
+        {"\033^", {0, 125}},              // Alt+^: the PM opener alone
+        {"\033\033X", {27, 0, 45}},
         {"\033\033[", {27, 0, 26}},
     };
     for (const KeyCase& c : cases) {
         EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
         EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
     }
+}
+
+TEST(keydecodeEsc, AStringOpenerTypedBeforeAKeyIsAltAndTheKey) {
+    // Alt+Shift+X by hand, then a letter: the opener alone times out as Alt+X, the letter stays a letter.
+    Fresh();
+    Feed("\033X", T0);
+    KeyDecoderTimeout(T0 + KeyEscDelayMs);
+    Feed("a", T0 + 40);
+    EXPECT_EQ(TakeCodes(), (Codes{0, 45, 'a'}));
+}
+
+TEST(keydecodeEsc, AStringWaitsLongerThanAnEscForItsEnd) {
+    // A report split by the line is still swallowed after a pause longer than the Esc delay; only
+    // after a long silence does the rest count as typed.
+    Fresh();
+    Feed("\033]11;rgb:00", T0);
+    uint64_t deadline = KeyDecoderDeadline();
+    EXPECT_GT(deadline, T0 + KeyEscDelayMs);
+    KeyDecoderTimeout(T0 + 100);
+    Feed("00/0000/0000\033\\a", T0 + 100);
+    EXPECT_EQ(TakeCodes(), Codes{'a'});
+    Feed("\033]11;rgb:00", T0 + 200);
+    KeyDecoderTimeout(KeyDecoderDeadline());
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);
+    Feed("b", KeyDecoderDeadline() + 1);
+    EXPECT_EQ(TakeCodes(), Codes{'b'});
+}
+
+TEST(keydecodeDrop, ALongStringVanishesWhole) {
+    std::string osc = "\033]52;c;" + std::string(20000, 'Q') + "\x07" "a";
+    EXPECT_EQ(DecodeWhole(osc), Codes{'a'});
+    EXPECT_EQ(DecodeByteByByte(osc.substr(0, 2000) + "\033\\b"), Codes{'b'});
+}
+
+TEST(keydecodeTable, EighthBitAltInAOneByteTerminal) {
+    // A terminal not in UTF-8 sends Alt+x as the byte 0xF8; the C1 bytes 0x80-0x9F are no keys. A UTF-8
+    // character all the same (the terminal is in UTF-8 whatever the locale says) is still that character.
+    const KeyCase cases[] = {
+        {"\xf8", Ext(45)}, {"\xd8", Ext(45)}, {"\xf1", Ext(16)}, {"\xe9", Ext(23)}, {"\xe5", Ext(18)},
+        {"\xb0", Ext(129)}, {"\xff", Ext(14)}, {"\033\xf8", Ext(45)}, {"a\x9d\x80z", {'a', 'z'}},
+        {"\033OPQ\r", {0, 59, 'Q', 13}}, {"\xe9" "a", {0, 23, 'a'}}, {"\xd1\xd1", {0, 16, 0, 16}},
+        {"\xd0\x9f\xd1\x8f", {143, 239}}, {"\xc3\xb8", Ext(45)},
+    };
+    KeyDecoderUseUtf8(false);
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(DecodeWhole(c.bytes), c.codes) << Shown(c.bytes);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), c.codes) << Shown(c.bytes);
+    }
+    KeyDecoderUseUtf8(true);
+    EXPECT_EQ(DecodeWhole("\xf8"), Codes{});  // in UTF-8 the lone byte is broken, not Alt
+}
+
+TEST(keydecodeTable, CyrillicLettersStayCyrillic) {
+    // The whole Cyrillic block U+0400-U+04FF is never taken for Alt: its letters give CP866, the rest nothing.
+    for (uint32_t cp = 0x400; cp <= 0x4FF; cp++) {
+        std::string bytes = {(char)(0xC0 | (cp >> 6)), (char)(0x80 | (cp & 0x3F))};
+        Codes got = DecodeWhole(bytes);
+        bool letter = (cp >= 0x410 && cp <= 0x44F) || cp == 0x401 || cp == 0x451 || cp == 0x404 || cp == 0x454 ||
+                      cp == 0x407 || cp == 0x457 || cp == 0x40E || cp == 0x45E;
+        if (letter) {
+            ASSERT_EQ(got.size(), 1u) << std::hex << cp;
+            EXPECT_GE(got[0], 128) << std::hex << cp;
+        } else {
+            EXPECT_EQ(got, Codes{}) << std::hex << cp;
+        }
+    }
+    EXPECT_EQ(DecodeWhole("\xd0\x9f\xd1\x8f"), (Codes{143, 239}));  // П я
 }
 
 TEST(keydecodeEsc, ResetForgetsAPartialSequence) {
@@ -296,7 +394,7 @@ TEST(keydecodeDrop, OverLongSequenceIsDroppedToItsEnd) {
 
 TEST(keydecodeDrop, OtherUtf8AndBrokenBytesVanish) {
     const KeyCase cases[] = {
-        {"a\xc3\xa9z", {'a', 'z'}},                 // é is not Cyrillic
+        {"a\xc4\x80z", {'a', 'z'}},                 // Ā is neither Cyrillic nor an eighth-bit Alt
         {"a\xe2\x82\xac\xf0\x9f\x98\x80z", {'a', 'z'}},  // € and an emoji
         {"a\xffz", {'a', 'z'}},                     // never a UTF-8 byte
         {"a\x80z", {'a', 'z'}},                     // a stray continuation byte

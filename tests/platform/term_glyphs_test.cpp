@@ -69,3 +69,65 @@ TEST(TermGlyphs, TypedCyrillicComesBackAsTheByteThatShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arms (u up, d down, l left, r right) of each box-drawing byte of CP866, read off its glyph.
+const struct {
+    int byte;
+    const char* arms;
+} BoxArms[] = {
+    {0xB3, "ud"},  {0xB4, "udl"}, {0xB5, "udl"}, {0xB6, "udl"}, {0xB7, "dl"},  {0xB8, "dl"},  {0xB9, "udl"},
+    {0xBA, "ud"},  {0xBB, "dl"},  {0xBC, "ul"},  {0xBD, "ul"},  {0xBE, "ul"},  {0xBF, "dl"},  {0xC0, "ur"},
+    {0xC1, "ulr"}, {0xC2, "dlr"}, {0xC3, "udr"}, {0xC4, "lr"},  {0xC5, "udlr"}, {0xC6, "udr"}, {0xC7, "udr"},
+    {0xC8, "ur"},  {0xC9, "dr"},  {0xCA, "ulr"}, {0xCB, "dlr"}, {0xCC, "udr"}, {0xCD, "lr"},  {0xCE, "udlr"},
+    {0xCF, "ulr"}, {0xD0, "ulr"}, {0xD1, "dlr"}, {0xD2, "dlr"}, {0xD3, "ur"},  {0xD4, "ur"},  {0xD5, "dr"},
+    {0xD6, "dr"},  {0xD7, "udlr"}, {0xD8, "udlr"}, {0xD9, "ul"}, {0xDA, "dr"},
+};
+
+// The arms of the VT100 alternate character set's line letters.
+std::string ArmsOfAcs(char letter) {
+    switch (letter) {
+        case 'j': return "ul";
+        case 'k': return "dl";
+        case 'l': return "dr";
+        case 'm': return "ur";
+        case 'n': return "udlr";
+        case 'q': return "lr";
+        case 't': return "udr";
+        case 'u': return "udl";
+        case 'v': return "ulr";
+        case 'w': return "dlr";
+        case 'x': return "ud";
+    }
+    return "?";
+}
+
+}  // namespace
+
+TEST(TermGlyphs, WithoutUtf8EveryByteIsOneAsciiCharacter) {
+    for (int b = 0; b < 256; b++) {
+        char c = TermAsciiGlyphs[b];
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+        if (b >= 0x20 && b < 0x7F) {
+            EXPECT_EQ(c, (char)b) << "ASCII stays itself";
+        }
+    }
+    // Cyrillic letters keep their case; the alternate character set holds only its own letters.
+    for (int b = 0x80; b <= 0x9F; b++) EXPECT_TRUE(TermAsciiGlyphs[b] < 'a') << "byte " << b;
+    for (int b = 0xA0; b <= 0xAF; b++) EXPECT_TRUE(TermAsciiGlyphs[b] >= 'a' || TermAsciiGlyphs[b] == '\'') << b;
+    for (int b = 0; b < 256; b++) {
+        if (!TermGlyphIsAlternate((unsigned char)b)) continue;
+        EXPECT_NE(std::string("jklmnqtuvwxa0f~").find(TermAsciiGlyphs[b]), std::string::npos) << "byte " << b;
+    }
+}
+
+TEST(TermGlyphs, WithoutUtf8LinesKeepTheirShape) {
+    // Double lines become single ones, but every corner, tee and cross keeps its arms.
+    for (auto& box : BoxArms) {
+        ASSERT_TRUE(TermGlyphIsAlternate((unsigned char)box.byte)) << box.byte;
+        EXPECT_EQ(ArmsOfAcs(TermAsciiGlyphs[box.byte]), box.arms) << "byte " << std::hex << box.byte;
+    }
+    for (int b : {0xB0, 0xB1, 0xB2}) EXPECT_EQ(TermAsciiGlyphs[b], 'a');              // shades: the checkerboard
+    for (int b : {0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFE}) EXPECT_EQ(TermAsciiGlyphs[b], '0');  // blocks: solid
+}

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "qralog/core/clock.h"
+#include "qralog/core/program.h"
 #include "qralog/core/state.h"
 #include "tests/qralog/support.h"
 
@@ -167,4 +168,74 @@ TEST(Clock, MinutesUnseenWhileTheKeyboardWasHeldAreEmpty) {
     EXPECT_EQ(r.err, "30 12 0 2 13:12");
     std::string log = r.File("QQ1ABC.all");
     EXPECT_EQ(log.substr(log.size() - 68), QralogLine("1.8", "CW", "13:12", "QQ2AF", "006", "005", '6'));
+}
+
+/* ------------------------------------------------------------ sent number */
+
+TEST(SentNumber, StepsNeverGoBelowZeroAndZeroShowsAs000) {
+    // From a number, the steps in turn, and the number and text after each (the text at column 34 too).
+    const struct { unsigned from; std::vector<int> steps; std::vector<std::string> after; } cases[] = {
+        {0, {0}, {"0 000"}},
+        {1, {-1, -1, +1}, {"0 000", "0 000", "0 000"}},  // the step held at 0 is given back, no more
+        {1, {-1, -1, +1, +1}, {"0 000", "0 000", "0 000", "1 001"}},
+        {0, {+1, -1, -1}, {"1 001", "0 000", "0 000"}},
+        {2, {-1, -1}, {"1 001", "0 000"}},
+        {65535, {+1, +1}, {"0 000", "1 001"}},  // 16 bits upward as ever
+        {99, {+1, -1}, {"100 100", "99 099"}},
+    };
+    for (auto& c : cases) {
+        static unsigned from;
+        static std::vector<int> steps;
+        from = c.from;
+        steps = c.steps;
+        auto r = HarnessRun(HarnessScript(), [] {
+            QralogOperatingScreen(1, 1);
+            QraStation.sentNumber = from;
+            QraStation.sentHeldAtZero = false;
+            for (int step : steps) {
+                ShowSentNumber(step);
+                fprintf(stderr, "%u %s|", QraStation.sentNumber, QraStation.sentText);
+            }
+        });
+        ASSERT_EQ(r.end, EndReturned) << c.from;
+        std::string want;
+        for (auto& a : c.after) want += a + "|";
+        EXPECT_EQ(r.err, want) << c.from;
+        EXPECT_EQ(r.screen.Text(34, 21, 4), c.after.back().substr(c.after.back().find(' ') + 1) + " ") << c.from;
+    }
+}
+
+TEST(SentNumber, AChosenZeroIsTheFirstQsosNumberAndIs000Everywhere) {
+    // "000" from the settings is proposed; taken as it is, the first QSO goes out as 000, PgDn never takes
+    // the number below it, and the next QSO is 001. A quit before any QSO keeps 000 in "ZOR.ini".
+    HarnessOptions o;
+    o.files = {{"ZOR.ini", "QQ1ABC\r\n1\r\n000\r\n"}};
+    o.start = {2026, 12, 23, 12, 10, 0};
+    HarnessScript s;
+    s.Key(13).Key(13).Key(13).Snap().Key(13).Idle(100).Snap();
+    s.Ext(81).Snap().Keys("QQ2XYZ").Key(13).Keys("5").Key(13).Idle(100).Snap().Ext(81).Ext(81).Snap();
+    s.Keys("QQ3DEF").Key(13).Keys("6").Key(13).Idle(100);
+    s.Ext(16).Keys("Y");
+    auto r = HarnessRun(s, [] { QralogMain(); }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    ASSERT_EQ(r.snaps.size(), 5u);
+    EXPECT_EQ(r.snaps[0].Text(45, 14, 5), " 000 ");  // the prompt
+    EXPECT_EQ(r.snaps[1].Text(34, 21, 4), "000 ");   // the entry line
+    EXPECT_EQ(r.snaps[2].Text(34, 21, 4), "000 ");   // PgDn at 0
+    EXPECT_EQ(r.snaps[3].Text(34, 21, 4), "001 ");
+    EXPECT_EQ(r.snaps[4].Text(34, 21, 4), "001 ");   // PgDn at 1
+    std::string log = r.File("QQ1ABC.all");
+    EXPECT_NE(log.find(QralogLine("1.8", "CW", "12:10", "QQ2XYZ", "000", "005", '6')), std::string::npos) << log;
+    EXPECT_NE(log.find(QralogLine("1.8", "CW", "12:10", "QQ3DEF", "001", "006", '6')), std::string::npos) << log;
+    EXPECT_EQ(HarnessLines(r.File("ZOR.ini"))[2], "002");
+
+    // Typed at the prompt as a single 0 and kept to the quit.
+    HarnessOptions fresh;
+    fresh.files = {{"ZOR.ini", "QQ1ABC\r\n1\r\n7\r\n"}};
+    auto q = HarnessRun(HarnessScript().Key(13).Key(13).Key(13).Key(27).Keys("0").Key(13).Idle(100).Snap().Ext(16).Keys("Y"),
+                        [] { QralogMain(); }, fresh);
+    ASSERT_EQ(q.end, EndExited) << q.err;
+    ASSERT_EQ(q.snaps.size(), 1u);
+    EXPECT_EQ(q.snaps[0].Text(34, 21, 4), "000 ");
+    EXPECT_EQ(HarnessLines(q.File("ZOR.ini"))[2], "000");
 }

@@ -202,3 +202,29 @@ TEST(EntryLine, FieldsOnScreenAndTheCursor) {
     EXPECT_EQ(r.screen.cursorCol, 46);
     for (int col = 21; col <= 46; col++) EXPECT_EQ(r.screen.Attr(col, 21), 0x71) << col;
 }
+
+TEST(EntryLine, StandInsActAsTheKeysTerminalsTake) {
+    // Alt+E and Alt+H, which the menu bars of VTE terminals take, and their stand-ins Alt+L and Alt+G:
+    // the same screen after each pair, unlike the screen with no key.
+    const struct {
+        const char* name;
+        int scan, standIn;
+    } pairs[] = {{"Alt+E, the log editor: Alt+L", 18, 38}, {"Alt+H, the help: Alt+G", 35, 34}};
+    auto run = [](int scan) {
+        HarnessScript s;
+        s.Idle(100);
+        if (scan) s.Ext(scan);
+        s.Idle(1000);
+        return HarnessRun(s, [] {
+            QralogOperatingScreen(1, 1);
+            QralogLogDirect("QQ2XYZ", "5");
+            QralogRunPasses();
+        });
+    };
+    std::string idle = run(0).screen.Dump();
+    for (auto& p : pairs) {
+        HarnessResult original = run(p.scan), standIn = run(p.standIn);
+        EXPECT_NE(original.screen.Dump(), idle) << p.name;
+        EXPECT_EQ(standIn.screen.Dump(), original.screen.Dump()) << p.name;
+    }
+}

@@ -16,6 +16,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/editor.h"
 #include "qralog/files/input.h"
+#include "qralog/files/quit.h"
 #include "qralog/files/recovery.h"
 #include "tests/qralog/support.h"
 
@@ -461,42 +462,68 @@ TEST(FilesEditor, AnEditTheNextStartCouldNotReadStaysInTheEditor) {
     const int Right = FilesKeyRight, Del = FilesKeyDel;
     std::vector<int> backToSixteen(26, 8);
     // An edit of QSO 3, the column of the cursor after the Enter that did not close the editor (on
-    // the field to correct), the keys that mend it, and the QSO line written.
+    // the field to correct) and the reason shown on the editor's first row, the keys that mend it, and
+    // the QSO line written.
     const struct {
         const char* name;
         std::vector<int> edit;
         int heldColumn;
+        const char* reason;
         std::vector<int> mend;
         const char* line;
     } cases[] = {
-        {"the colon of the time deleted", Then(ToPlace(10), {Del}), 12, {Right, Right, ':'},
+        {"the colon of the time deleted", Then(ToPlace(10), {Del}), 12, "TIME?", {Right, Right, ':'},
          "12:02  QQ2AAC       599 003"},
         {"SCORE in the place of the time", Then(ToPlace(8), {Del, Del, Del, Del, Del, 'S', 'C', 'O', 'R', 'E'}), 12,
-         {Del, Del, Del, Del, Del, '1', '2', ':', '0', '4'}, "12:04  QQ2AAC       599 003"},
+         "TIME?", {Del, Del, Del, Del, Del, '1', '2', ':', '0', '4'}, "12:04  QQ2AAC       599 003"},
         {"the whole time deleted: held on the time, not taken for a removed call",
-         Then(ToPlace(8), std::vector<int>(5, Del)), 16,
+         Then(ToPlace(8), std::vector<int>(5, Del)), 16, "TIME?",
          {FilesKeyLeft, FilesKeyLeft, FilesKeyLeft, FilesKeyLeft, '1', '2', ':', '0', '2'},
          "12:02  QQ2AAC       599 003"},
+        {"minute 75", Then(ToPlace(11), {Del, Del, '7', '5'}), 12, "TIME?", {Right, Right, Right, Del, Del, '0', '2'},
+         "12:02  QQ2AAC       599 003"},
+        {"hour 25", Then(ToPlace(8), {Del, Del, '2', '5'}), 12, "TIME?", {Del, Del, '1', '2'},
+         "12:02  QQ2AAC       599 003"},
+        {"band 1.9", Then(ToPlace(6), {Del, '9'}), 8, "BAND?", {Right, Right, Del, '8'}, "12:02  QQ2AAC       599 003"},
+        {"the band deleted", Then(ToPlace(4), {Del, Del, Del}), 9, "BAND?", {FilesKeyLeft, '1', '.', '8'},
+         "12:02  QQ2AAC       599 003"},
         {"the call removed character by character (the sent number would become the call)",
-         Then(ToPlace(17), std::vector<int>(12, Del)), 22, {'Q', 'Q', '2', 'Z', 'Z', ' '}, "12:02  QQ2ZZ        599 003"},
-        {"only three words", backToSixteen, 18, {'Q', 'Q', '2', 'X', 'Y', ' ', '7'}, "12:02  QQ2XY        599 7  "},
+         Then(ToPlace(17), std::vector<int>(12, Del)), 22, "CALL?", {'Q', 'Q', '2', 'Z', 'Z', ' '},
+         "12:02  QQ2ZZ        599 003"},
+        {"only three words", backToSixteen, 18, "CALL?", {'Q', 'Q', '2', 'X', 'Y', ' ', '7'},
+         "12:02  QQ2XY        599 7  "},
+        // A space typed into the call would split it into a call and a sent number, and push the real
+        // exchange out of the line: held with the cursor on the call.
+        {"a space typed into the call", Then(ToPlace(20), {' '}), 21, "FIELDS?", {Right, Right, Right, Del},
+         "12:02  QQ2AAC       599 003"},
+        {"a word typed after the received exchange", Then(ToPlace(38), {' ', '7'}), 43, "FIELDS?", {Del},
+         "12:02  QQ2AAC       599 003"},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
         HarnessScript s;
         AddKeys(s, c.edit);
         s.Key(13).Snap();
         AddKeys(s, c.mend);
-        s.Key(13);
+        s.Ext(72).Snap().Key(13);  // Up leaves the mended row: it is taken, and the reason goes
         HarnessResult r = RunEditor(LogOf(3), s);
-        ASSERT_EQ(r.end, EndReturned) << c.name << r.err;
-        ASSERT_EQ(r.snaps.size(), 1u) << c.name;
-        EXPECT_EQ(r.snaps[0].cursorRow, 20) << c.name;
-        EXPECT_EQ(r.snaps[0].cursorCol, c.heldColumn) << c.name << r.snaps[0].Dump();
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        ASSERT_EQ(r.snaps.size(), 2u);
+        EXPECT_EQ(r.snaps[0].cursorRow, 20);
+        EXPECT_EQ(r.snaps[0].cursorCol, c.heldColumn) << r.snaps[0].Dump();
+        EXPECT_EQ(QralogReadable(r.snaps[0].Text(4, 15, 24)), std::string(" LOG EDITION: ") + c.reason);
+        EXPECT_EQ(r.snaps[0].Attr(18, 15), 0x3F);  // the editor's white on cyan
+        EXPECT_EQ(r.snaps[1].Text(18, 15, 8), "        ");
+        EXPECT_EQ(r.snaps[1].cursorRow, 19);
         std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
-        ASSERT_EQ(lines.size(), 12u) << c.name;
-        EXPECT_EQ(lines[11].substr(22, 27), c.line) << c.name;
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(lines[11].substr(13, 3), "1.8");
+        EXPECT_EQ(lines[11].substr(22, 27), c.line);
+        if (strstr(c.line, " 003")) {
+            EXPECT_EQ(lines[11].substr(54, 3), "005");  // the exchange kept in its field
+        }
         // The next start reads every QSO back.
-        EXPECT_EQ(Field(RecoveredState(r), "grand"), 3) << c.name;
+        EXPECT_EQ(Field(RecoveredState(r), "grand"), 3);
     }
 }
 
@@ -517,6 +544,55 @@ TEST(FilesEditor, EscAndAltXLeaveAnUnreadableLineAsItWas) {
         ASSERT_EQ(lines.size(), 12u) << c.name;
         EXPECT_EQ(lines[11].substr(22, 27), "12:02  QQ2AAC       599 003") << c.name;
         EXPECT_EQ(Field(RecoveredState(r), "grand"), 3) << c.name;
+    }
+}
+
+/* ---------------------------------------------------------------- years */
+
+TEST(FilesEditor, EachQsoKeepsItsYearThroughTheEditorAndTheRewrite) {
+    // A contest over New Year, edited just after midnight and again a year later: every QSO line keeps
+    // its own date and year, in the rewritten log, after the next start, and the summary is dated by the
+    // contest's last QSO.
+    std::string log = QralogLine("1.8", "CW", "23:58", "QQ2AAA", "001", "005", '6') +
+                      QralogLine("1.8", "CW", "23:59", "QQ2AAB", "002", "005", '6');
+    for (size_t at = log.find("DEC.23.2026"); at != std::string::npos; at = log.find("DEC.23.2026"))
+        log.replace(at, 11, "DEC.31.2026");
+    std::string newYear = QralogLine("1.8", "CW", "00:01", "QQ2AAC", "003", "005", '6');
+    newYear.replace(0, 11, "JAN.01.2027");
+    log += newYear;
+    const struct {
+        const char* what;
+        WallTime clock;
+    } cases[] = {{"just after midnight", {2027, 1, 1, 0, 5, 0}}, {"a year later", {2028, 6, 1, 12, 0, 0}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        o.start = c.clock;
+        o.files = {{"QQ1ABC.all", log}};
+        HarnessScript s;
+        AddKeys(s, {FilesKeyHome, FilesKeyDel, FilesKeyDel, 'S', 'B', 13});  // the last QSO was in SB
+        HarnessResult r = HarnessRun(s, [] {
+            Station();
+            RecoverQraLog();
+            DrawOperatingScreen();
+            EditLog();
+            WriteSummaries();
+        }, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(lines[9].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[10].substr(0, 11), "DEC.31.2026");
+        EXPECT_EQ(lines[11].substr(0, 11), "JAN.01.2027");
+        EXPECT_EQ(lines[11].substr(18, 2), "SB");  // the edit was rewritten
+        EXPECT_EQ(HarnessLines(r.File("QQ1ABC.sum"))[2], "   Date    : JAN.01.2027");
+        // The next start reads the same dates back and writes them again.
+        HarnessOptions again;
+        again.start = c.clock;
+        again.dir = r.dir;
+        HarnessResult n = HarnessRun(HarnessScript(), RecoverBody, again);
+        ASSERT_EQ(n.end, EndReturned) << n.err;
+        EXPECT_EQ(n.File("QQ1ABC.all"), r.File("QQ1ABC.all"));
     }
 }
 

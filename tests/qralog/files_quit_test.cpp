@@ -226,7 +226,8 @@ TEST(FilesQuit, TheQuitWritesSettingsClosingBlockAndBothSummaries) {
     while (struct dirent* e = d ? readdir(d) : nullptr)
         if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
     if (d) closedir(d);
-    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.rus", "QQ1ABC.sum", "ZOR.ini"}));
+    EXPECT_EQ(names, (std::set<std::string>{"QQ1ABC.adi", "QQ1ABC.all", "QQ1ABC.bak", "QQ1ABC.cbr", "QQ1ABC.rus",
+                                            "QQ1ABC.sum", "ZOR.ini"}));
 }
 
 TEST(FilesQuit, NumbersStandInTheirColumns) {
@@ -259,15 +260,22 @@ TEST(FilesQuit, NumbersStandInTheirColumns) {
     EXPECT_EQ(rus[27], "   1.8         5       22      10");
     EXPECT_EQ(rus[30], "   TOTAL       9       40      30");
     EXPECT_EQ(rus[32], Cp866("   ОБЩИЙ РЕЗУЛЬТАТ:    40  +   30  =    70  Total points"));
-    // A sum past 16 bits is written whole.
+    // A sum past 16 bits is written whole, a space apart from the "=" it would touch; counts past
+    // their widths keep a space between them in every row and in the closing line.
     HarnessResult wide = HarnessRun(HarnessScript(), [] {
         Station();
         MakeQraFileNames(QraStation.ownCall);
         QraGrandTotals = {11000, 66000, 65535};
+        QraBandTotals[1] = {123456789, 1234567890, 123456789};
+        WriteClosingBlock();
         WriteSummaries();
     }, o);
     ASSERT_EQ(wide.end, EndReturned) << wide.err;
-    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  =131535  Total points");
+    std::vector<std::string> wideAll = HarnessLines(wide.File("QQ1ABC.all"));
+    ASSERT_GE(wideAll.size(), 3u);
+    EXPECT_EQ(wideAll.back(), "TOTAL SCORE:" + std::string(45, ' ') + "66000 65535");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[25], "   1.8 123456789 1234567890 123456789");
+    EXPECT_EQ(HarnessLines(wide.File("QQ1ABC.sum"))[30], "   FINAL SCORE:   66000  + 65535  = 131535  Total points");
 }
 
 TEST(FilesQuit, NoQsoGivesZerosInEveryColumn) {
@@ -312,7 +320,8 @@ TEST(FilesQuit, FilesThatCannotBeWrittenAreNamedAfterTheScreenAndTheRestIsWritte
         {"a directory for the settings", "ZOR.ini", {-1, 0, -1}, "not written: ZOR.ini (Is a directory)\n",
          {"QQ1ABC.sum", "QQ1ABC.rus"}},
         {"a full disk", nullptr, {0, 28, -1},
-         "not written: ZOR.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus (No space left on device)\n", {}},
+         "not written: ZOR.ini, QQ1ABC.all, QQ1ABC.sum, QQ1ABC.rus, QQ1ABC.cbr, QQ1ABC.adi (No space left on device)\n",
+         {}},
     };
     for (auto& c : cases) {
         std::string dir = HarnessTempDir();
@@ -370,7 +379,8 @@ TEST(FilesQuit, AClosingBlockIsNeverTheWholeLog) {
     });
     ASSERT_EQ(r.end, EndExited) << r.err;
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "not written: QQ1ABC.all (No such file or directory)\n");
+    // Without the log there is nothing to export either.
+    EXPECT_EQ(r.err, "not written: QQ1ABC.all, QQ1ABC.cbr, QQ1ABC.adi (No such file or directory)\n");
     EXPECT_FALSE(r.Exists("QQ1ABC.all"));
     EXPECT_TRUE(r.Exists("QQ1ABC.sum"));
 }

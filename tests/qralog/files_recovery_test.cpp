@@ -285,6 +285,8 @@ TEST(FilesRecovery, ALogThatCannotBecomeTheBackupChangesNothing) {
     ASSERT_EQ(r.end, EndExited);
     EXPECT_EQ(r.exitCode, 2);  // the contest did not start: no orderly end
     EXPECT_NE(r.err.find("Runtime error "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("QQ1ABC.bak: "), std::string::npos) << r.err;  // the file that refused is named
+    EXPECT_EQ(r.err.find("QQ1ABC.all"), std::string::npos) << r.err;
     EXPECT_GE(r.endUs, 3000000u);  // the message stands for 3000 ms
     EXPECT_EQ(r.File("QQ1ABC.all"), FirstRunLog());
     EXPECT_EQ(r.keysLeft, 1u);  // no key was read
@@ -358,6 +360,7 @@ void KillBody() {
         EditLog();  // the script blanks the last QSO and closes the editor
     } else if (Phase == KillInAppend) {
         QraStation.sentNumber = 12;
+        snprintf(QraTexts.hourText, sizeof QraTexts.hourText, "13");  // as the operating screen sets it
         LogAt({70, 1, ModeCw, "QQ6FFF", "3"});
     } else if (Phase == KillInQuit) {
         QuitSequence();
@@ -481,10 +484,10 @@ TEST(FilesRecovery, OldLinesAreReadByTheirFields) {
     } cases[] = {
         {QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "005", '6'),
          "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6"},
-        // Band texts: "1," and "1." are band 1, anything else band 2; a mode not starting with C is SB.
+        // Band texts: "1," and "1." are band 1, "3," and "3." band 2; a mode not starting with C is SB.
         {"MAR.05.2026  1,8  CW  12:00  QQ2AAA       599 001 599 005            6\r\n",
          "MAR.05CW 1.8 12:00 QQ2AAA       001  005       6"},
-        {"MAR.05.2026  160  XX  12:00  QQ2AAA       599 001 599 005            6\r\n",
+        {"MAR.05.2026  3,5  XX  12:00  QQ2AAA       599 001 599 005            6\r\n",
          "MAR.05SB 3.5 12:00 QQ2AAA       001  005       3"},
         // One or two characters received get zeros in front; none or "?" gives "?".
         {QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "5", '6'), "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6"},
@@ -502,6 +505,50 @@ TEST(FilesRecovery, OldLinesAreReadByTheirFields) {
         HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
         ASSERT_EQ(r.end, EndReturned) << c.line << r.err;
         EXPECT_NE(r.err.find(std::string("entry ") + c.entry + "\n"), std::string::npos) << c.line << r.err;
+    }
+}
+
+TEST(FilesRecovery, TabsSeparateFieldsAndOnlyLinesShapedLikeAQsoAreRead) {
+    // A hand-edited old log: a tab or another control byte between fields separates them as a space
+    // does; a line is read back only when a band stands where the band stands and a time where the time
+    // stands, so a long comment holding a ":" is no QSO. Each line alone, and the entry it gives or "".
+    std::string line = QralogLine("1.8", "CW", "12:00", "QQ2AAA", "001", "005", '6');
+    auto with = [&line](const char* from, const char* to) {
+        std::string l = line;
+        l.replace(l.find(from), strlen(from), to);
+        return l;
+    };
+    const char* qso = "DEC.23CW 1.8 12:00 QQ2AAA       001  005       6";
+    std::string nul = with("12:00  ", "12:00\x01 ");
+    nul[nul.find('\x01')] = 0;
+    const struct {
+        const char* what;
+        std::string line;
+        const char* entry;
+    } cases[] = {
+        {"a tab between time and call", with("12:00  ", "12:00\t\t"), qso},
+        {"tabs between all fields", with("  1.8  CW  12:00  ", "\t1.8\tCW\t12:00\t"), qso},
+        {"a 127, an escape and other control bytes as separators",
+         with("  1.8  CW  12:00  ", "\x7f" "1.8 \x1b" "CW\x01 12:00 \x02"), qso},
+        {"a NUL as a separator", nul, qso},
+        {"a comment holding times",
+         "Operated from home 12:00 to 14:00 UTC on 1.8 and 3.5, all QSOs checked twice by hand\r\n", ""},
+        {"a note in front of its colon",
+         "Operators: QQ1ABC and QQ1DEF, a dipole at 15 m, log typed in by hand later\r\n", ""},
+        {"a band that is no band", with("1.8", "160"), ""},
+        {"a time that is no time", with("12:00", "12:0x"), ""},
+        {"a time pushed out of its place", with("CW  12:00", "CW  x 12:00"), ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessOptions o;
+        o.files = {{"QQ1ABC.all", c.line}};
+        HarnessResult r = HarnessRun(HarnessScript(), RecoverBody, o);
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        EXPECT_EQ(Field(r.err, "grand"), c.entry[0] ? 1 : 0) << r.err;
+        if (c.entry[0]) {
+            EXPECT_NE(r.err.find(std::string("entry ") + c.entry + "\n"), std::string::npos) << r.err;
+        }
     }
 }
 

@@ -156,3 +156,46 @@ TEST(RateMeter, BarsByRate) {
         EXPECT_EQ(r.screen.Attr(10, 11), 0x16) << c.qsos;  // brown on blue
     }
 }
+
+TEST(OperatingScreen, CountersKeepTheirCellsAndStayApartPastTheirWidths) {
+    // The whole draw shows small counts; then the counts grow past each column's width and the cells
+    // are refreshed: every counter stands where the whole draw puts it, a number wider than its
+    // column keeps a space from its neighbour, and no frame is written over.
+    const struct {
+        QraTotals grand;
+        QraTourTotal tour;
+        const char* qso;    // row 11, columns 24-39
+        const char* qra;    // row 12, columns 24-39
+        const char* total;  // row 12, columns 41-53
+        const char* band;   // row 5, columns 29-39
+        const char* cell;   // row 4, columns 45-53
+    } cases[] = {
+        {{999, 99999, 9999}, {99, 999}, " QSO-pts: 99999 ", " QRA-pts:  9999 ", " Total: 10999", " 999 99999 ",
+         " 99  999 "},
+        {{1200, 123456, 65535}, {100, 12345}, " QSO-pts:123456 ", " QRA-pts: 65535 ", " Total: 18899",
+         "1200 123456", "100 12345"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.qso);
+        // A refresh after the whole draw of no points, and the whole draw: the same cells.
+        for (bool refresh : {true, false}) {
+            auto r = HarnessRun(HarnessScript(), [&] {
+                QralogOperatingScreen(1, 1);
+                QraGrandTotals = c.grand;
+                QraBandTotals[1] = c.grand;
+                QraTourTotals[1] = c.tour;
+                if (refresh) ShowScores();
+                else DrawOperatingScreen();
+            });
+            EXPECT_EQ(r.screen.Text(24, 11, 16), c.qso) << refresh;
+            EXPECT_EQ(r.screen.Text(24, 12, 16), c.qra) << refresh;
+            EXPECT_EQ(r.screen.Text(41, 12, 13), c.total) << refresh;
+            EXPECT_EQ(r.screen.Text(45, 4, 9), c.cell) << refresh;
+            if (refresh) {
+                EXPECT_EQ(r.screen.Text(29, 5, 11), c.band);
+            }
+            EXPECT_EQ(r.screen.Text(40, 11, 1), "\xBA") << refresh;  // the panel frames stay
+            EXPECT_EQ(r.screen.Text(54, 12, 1), "\xB3") << refresh;
+        }
+    }
+}

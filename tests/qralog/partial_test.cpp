@@ -108,6 +108,39 @@ TEST(PartialCheck, ADuplicateFindsItsQsoWhoseBandTextWasEdited) {
     EXPECT_EQ(r.screen.Text(48, 21, 6), " DUPE ");
 }
 
+TEST(PartialCheck, TheDuplicateMarkFollowsTheScoring) {
+    // The scoring takes a station by the first 8 characters of its call: " DUPE " stands whenever the QSO
+    // typed would score as a duplicate, for a call of any length, and for a station past the 38 listed;
+    // never for a station worked only on the other band, or one whose first 8 characters differ.
+    auto setup = [] {
+        char call[16];
+        for (int i = 0; i < 40; i++) {
+            snprintf(call, sizeof call, "QQ0A%02d", i);
+            QralogLogDirect(call, "1");
+        }
+        QralogLogDirect("QQ2ABCDEFG", "5");  // 1.8: its station is QQ2ABCDE
+        QraStation.band = 2;
+        QralogLogDirect("QQ3ABCDEFG", "5");  // 3.5 only
+        QraStation.band = 1;
+    };
+    const struct {
+        const char* typed;
+        bool dupe;
+    } cases[] = {
+        {"QQ2ABCDEFG", true},   {"QQ2ABCDEXY", true},   {"QQ2ABCDEFGHI", true}, {"QQ2ABCDE", true},
+        {"QQ0A39", true},       {"QQ3ABCDEFG", false},  {"QQ2ABCDXFG", false},  {"QQ2ABCD", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto r = RunAfter(setup, HarnessScript().Keys(c.typed));
+        EXPECT_EQ(r.screen.Text(48, 21, 6), c.dupe ? " DUPE " : "      ");
+        if (c.dupe) {
+            EXPECT_EQ(r.screen.Attr(48, 21), 0x4E);
+            EXPECT_EQ(QralogReadable(r.screen.Text(58, 4, 23)).substr(0, 9), "1.8 12:05");  // its earlier QSO
+        }
+    }
+}
+
 TEST(PartialCheck, WhileTourIsShownADuplicateIsOnlyColoured) {
     auto setup = [] {
         QralogLogDirect("QQ2XYZ", "5");

@@ -37,12 +37,21 @@ TEST(QsoRecord, BandTextsAndSentNumbers) {
         int band;
     } bands[] = {{"1.8", 1}, {"1,8", 1}, {"1.", 1}, {"3.5", 2}, {"18", 2}, {"160", 2}, {"", 2}, {" 1.8", 2}};
     for (auto& b : bands) EXPECT_EQ(BandFromText(b.text), b.band) << b.text;
+    // The band words the log reader and the editor take: a band name, its point written as a comma or
+    // not, and nothing joined to it.
+    const struct {
+        const char* text;
+        bool band;
+    } words[] = {{"1.8", true},   {"3.5", true},   {"1,8", true},  {"3,5  CW", true}, {"1.9", false},
+                 {"3.8", false},  {"160", false},  {"80", false},  {"1.8x", false},   {" 1.8", false},
+                 {"", false},     {"12:05", false}};
+    for (auto& w : words) EXPECT_EQ(IsBandWord(w.text), w.band) << w.text;
 
     const struct {
         unsigned number;
         const char* text;
     } sent[] = {{1, "001"}, {7, "007"}, {42, "042"}, {99, "099"}, {100, "100"}, {123, "123"}, {1234, "123"},
-                {0, "0"},   {65535, "655"}};
+                {0, "000"}, {65535, "655"}};
     for (auto& s : sent) {
         char out[4];
         SentTextOf(s.number, out);

@@ -206,3 +206,22 @@ TEST(OperatingSession, AFullMemoryLogStillScoresAndWritesEveryQso) {
         "SB 1.8 12:10    QQ2AB        002  002       3",
     });
 }
+
+TEST(OperatingSession, KeysDroppedUnseenGiveUpTheEntryInHand) {
+    // "QQ2X" typed, then "YZ", Enter and "5" dropped while the terminal was too small, then "99" and
+    // Enter seen again: the entry is given up whole, so no "QQ2X" with the exchange 99 is logged.
+    HarnessScript s;
+    s.Idle(100).Keys("QQ2X").Blind().Idle(100).Snap().Key(13).Keys("99").Key(13).Idle(100).Ext(17);
+    TypeQso(s, "QQ3MAB", "12");
+    auto r = HarnessRun(s, [] {
+        QralogOperatingScreen(1, 1);
+        QralogRunPasses();
+    }, At1210());
+    ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(21, 21, 12), std::string(12, ' '));  // the call field emptied at once
+    std::string log = r.File("QQ1ABC.all");
+    EXPECT_EQ(log.find("QQ2X"), std::string::npos) << log;
+    EXPECT_NE(log.find("QQ3MAB"), std::string::npos) << log;
+    EXPECT_EQ(HarnessLines(log).size(), 1u) << log;
+}

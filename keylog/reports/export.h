@@ -1,0 +1,20 @@
+// keylog's exports: its log, as the next start reads it back, in the committees' and logbooks' formats.
+#pragma once
+
+#include "formats/files.h"
+
+// The records of the log being exported, one per QSO read back, in logging order.
+extern ExportList KeylogExport;
+
+// Turns QSO index (1-based, in logging order) of the log just read back into its export record.
+void MakeExportQso(int index, ExportQso* out);
+// Reads the log (or, without one, its backup, as a start does) back without writing, moving or locking
+// any file; 0, or the error code of the file that could not be read (its name in *name).
+int ReadLogForExport(const char** name);
+// The quit's exports: <base>.cbr and <base>.adi from the log on disk, claiming the score the summary
+// gave; a log that cannot be read back notes both files for the report.
+void WriteExportFiles();
+// keylog --export: reads the settings file and the log as a start does, writes both files and prints
+// one line per file; returns the exit code (0; 1 when a file could not be written; 2 when the log
+// could not be read, with one line on standard error).
+int RunExport();

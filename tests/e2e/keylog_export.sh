@@ -1,0 +1,66 @@
+#!/bin/bash
+# The exports of keylog in a real terminal (tmux, 80x25): the quit writes QQ1ABC.cbr and QQ1ABC.adi; then,
+# while a second run holds the log, "keylog --export" in the same folder writes both files with every QSO
+# and leaves the log, the backup and the settings file exactly as they were (same inode, size, times,
+# mode and bytes), and the running program goes on logging and quits as usual.
+#
+# Usage: keylog_export.sh BUILD_DIR
+
+NAME=keylog_export
+source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/export_lib.bash"
+cp "$(dirname "$0")/../../demo/"*.lst "$WORK/"
+
+# Sends keys one group at a time, each after the screen shows a text.
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+
+# Through the start-up screens to the operating screen (own call typed when given).
+start_up() {
+    start_program 80 25
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+    step "Contest name" Enter
+    step "OPERATING" Enter
+    step "SB" Enter
+    wait_for "OWN CALL:"
+    if [ -n "$1" ]; then tm send-keys -t main C-u "$1" Enter; else tm send-keys -t main Enter; fi
+}
+
+start_up qq1abc
+step "log is not found" Enter
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+wait_for "Alt+H = HELP"
+tm send-keys -t main qq2xyz Tab 25 Enter
+step "QQ2XYZ" M-b qq3def Tab 1 Enter
+step "QQ3DEF" M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+[ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 2 ] || { echo "FAIL: the quit's Cabrillo file lacks QSOs"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+[ "$(grep -c "<EOR>" "$WORK/QQ1ABC.adi")" = 2 ] || { echo "FAIL: the quit's ADIF file lacks QSOs"; exit 1; }
+grep -q "^CLAIMED-SCORE: 3"$'\r'"$" "$WORK/QQ1ABC.cbr" || { echo "FAIL: the claimed score is not the summary's 3"; exit 1; }
+
+# A second run holds the log and logs a third QSO.
+stop_server
+start_up
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+wait_for "Sum:   2     3"
+tm send-keys -t main qq4ghi Tab 3 Enter
+wait_for "QQ4GHI"
+sleep 0.3
+expect_export_untouched 3 QQ1ABC.all QQ1ABC.bak Vel_Brod.ini
+[ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 3 ] || { echo "FAIL: --export missed a QSO"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+grep -q "QQ4GHI" "$WORK/QQ1ABC.cbr" || { echo "FAIL: the QSO of the running program is not exported"; exit 1; }
+
+# The running program did not notice: it logs on and quits with every file written.
+tm send-keys -t main qq5jkl Tab 2 Enter
+step "QQ5JKL" M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+expect_restored
+[ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 4 ] || { echo "FAIL: the second quit's Cabrillo file lacks QSOs"; exit 1; }
+[ "$(grep -c "QQ5JKL" "$WORK/QQ1ABC.all")" = 1 ] || { echo "FAIL: the QSO after the export is not in the log"; exit 1; }
+echo "PASS"
