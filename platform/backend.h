@@ -46,8 +46,8 @@ struct Backend {
     // Turns the sidetone on at hz, or off when hz is 0, from the monotonic time atUs on (edges come in
     // time order; each sounds a constant latency after its time).
     void (*speaker)(int hz, uint64_t atUs);
-    // The sidetone's stream: SoundReady opens the device for the run (silent), SoundStart starts the
-    // stream ahead of the first edge of a message, SoundStop ends it once the last edge has sounded.
+    // The sidetone's stream: SoundReady readies the device when CW operation begins (silent), SoundStart
+    // starts a stream ahead of the first edge of a message, SoundStop ends it once the last edge has sounded.
     void (*sound)(int what);
     // Restores the outside world (terminal, port, tone) before the process ends.
     void (*shutdown)();

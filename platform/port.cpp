@@ -31,7 +31,7 @@ void PortClose() {
 // True while a port is open.
 bool PortIsOpen() { return PortOpenKind != PortNone; }
 
-// The sound device opened ahead of the first tone.
+// The sound device readied ahead of the first tone.
 void SpeakerReady() { Platform.sound(SoundReady); }
 
 // The stream started for a message.

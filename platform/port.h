@@ -15,7 +15,7 @@ void PortWrite(uint8_t value);
 void PortClose();
 // True while a port is open.
 bool PortIsOpen();
-// Opens the sound device for the run, so the first message's first element sounds whole.
+// Readies the sound device when CW operation begins, so the first message's first element sounds whole.
 void SpeakerReady();
 // Starts the sidetone's stream: the edges of a message follow within the transmitter lead.
 void SpeakerStart();

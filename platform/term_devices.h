@@ -49,7 +49,7 @@ uint64_t TermToneFrameOf(uint64_t us, uint64_t anchorUs);
 
 // The sidetone at hz, or off for 0, from the key time atUs on (the Backend entry).
 void TermSpeaker(int hz, uint64_t atUs);
-// The sidetone stream's steps (the Backend entry): SoundReady opens the device, SoundStart starts a
+// The sidetone stream's steps (the Backend entry): SoundReady tries the device, SoundStart starts a
 // stream for a message, SoundStop ends it after its last edge.
 void TermSound(int what);
 // Ends the tone and closes the sound device.

@@ -1,6 +1,8 @@
-// The sidetone on the sound card (ALSA). The device is opened when CW operation begins, by a small
-// thread that then sleeps; a message starts the stream in its transmitter lead and ends it once its
-// last tone has been heard, so nothing is streamed (and nothing costs) between messages.
+// The sidetone on the sound card (ALSA). When CW operation begins a small thread starts, opens the
+// device once to see that there is one (its libraries and the way to a sound server are then ready),
+// and sleeps. A message opens a stream in its transmitter lead and closes it once its last tone has
+// been heard: a sound server goes on mixing for a stream that is only stopped, so between messages
+// there is no stream at all, and nothing costs.
 //
 // The keyer hands over its key edges with their times. The thread writes each frame a short margin
 // after the key time it stands for, when every edge up to that time is known, so each tone begins
