@@ -272,6 +272,7 @@ static bool RunStream(snd_pcm_t* pcm, uint64_t startUs) {
 // then opened again for each stream and closed after it: a sound server keeps mixing for an open
 // stream even while it is stopped. Between streams the thread sleeps.
 static void* ToneThread(void*) {
+    pthread_setname_np(pthread_self(), "sidetone");
     if (TermRealTimeAllowed()) {
         struct sched_param param;
         memset(&param, 0, sizeof param);

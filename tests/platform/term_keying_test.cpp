@@ -1,5 +1,6 @@
 // The terminal backend's keying devices: the port's device names and refusals, the sidetone's
 // samples and its quiet absence, and the precise waits.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -191,6 +193,71 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
         ASSERT_EQ(r.end, EndReturned) << device << r.err;
         EXPECT_EQ(r.err, "1") << device;
     }
+}
+
+namespace {
+
+// How often the sidetone's thread has gone to sleep so far (-1 when there is no such thread).
+long SidetoneSleeps() {
+    char path[300], line[128];
+    DIR* tasks = opendir("/proc/self/task");
+    struct dirent* e;
+    while (tasks && (e = readdir(tasks)) != nullptr) {
+        int tid = atoi(e->d_name);
+        if (tid <= 0) continue;
+        snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+        FILE* f = fopen(path, "r");
+        if (!f) continue;
+        bool found = fgets(line, sizeof line, f) && strcmp(line, "sidetone\n") == 0;
+        fclose(f);
+        if (!found) continue;
+        snprintf(path, sizeof path, "/proc/self/task/%d/status", tid);
+        f = fopen(path, "r");
+        long n = -1;
+        while (f && fgets(line, sizeof line, f))
+            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+        if (f) fclose(f);
+        closedir(tasks);
+        return n;
+    }
+    if (tasks) closedir(tasks);
+    return -1;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
+    // On ALSA's "null" device: readied, the thread sleeps; a message's stream wakes it every few
+    // milliseconds; stopped, it sleeps again until the next message.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        setenv("KEYLOG_SOUND", "null", 1);
+        TermSound(SoundReady);
+        struct timespec ts = {0, 300 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+        long a = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long ready = SidetoneSleeps() - a;
+        TermSound(SoundStart);
+        TermSpeaker(588, RealUs() + 25000);
+        TermSpeaker(0, RealUs() + 65000);
+        nanosleep(&ts, nullptr);
+        long b = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long streaming = SidetoneSleeps() - b;
+        TermSound(SoundStop);
+        struct timespec tail = {0, 700 * 1000 * 1000};
+        nanosleep(&tail, nullptr);  // the tail: the last sound heard
+        long c = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long stopped = SidetoneSleeps() - c;
+        fprintf(stderr, "%d %d %d %d", a >= 0, ready < 3, streaming > 30, stopped < 3);
+        TermSoundStop();
+        if (a < 0 || ready >= 3 || streaming <= 30 || stopped >= 3)
+            fprintf(stderr, " (sleeps: ready %ld, streaming %ld, stopped %ld)", ready, streaming, stopped);
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone thread: no ALSA \"null\" device here";
+    EXPECT_EQ(r.err, "1 1 1 1");
 }
 
 TEST(TermKeying, PreciseWaitsNeverEndEarly) {
