@@ -4,7 +4,7 @@
 # sink's monitor is recorded with parec while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
 # each as long as its key-down (+-2 ms), at 588 Hz, rising and falling in 3-6 ms (10 % to 90 %), the
 # first tone of the run included. Then, with the recording stopped, 5 s of idle: keylog and the
-# server each use less than 0.5 % of a core.
+# server each use less than 0.5 % of a core. Last, two letters of the keyboard sender sound whole.
 #
 # Usage: keylog_sidetone.sh BUILD_DIR
 
@@ -91,6 +91,24 @@ kp=$(pct $((k1 - k0))); sp=$(pct $((s1 - s0)))
 echo "idle: keylog $kp %, sound server $sp %"
 awk -v k="$kp" -v s="$sp" 'BEGIN { exit !(k < 0.5 && s < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
 pactl list sink-inputs | grep -q "keylog" && { echo "FAIL: keylog holds a stream between messages"; exit 1; }
+
+# The keyboard sender: each typed letter opens a stream of its own, and sounds whole (U - 5 ms).
+parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/sender.raw" &
+REC_PID=$!
+sleep 1
+tm send-keys -t main M-k
+wait_for "KeyBoard sender:"
+tm send-keys -t main e
+sleep 1
+tm send-keys -t main e
+sleep 1
+tm send-keys -t main Escape
+wait_for "FuncKeys sender:"
+sleep 1
+kill -INT "$REC_PID"
+wait "$REC_PID" 2>/dev/null
+REC_PID=
+python3 "$HERE/sidetone_measure.py" "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
 
 tm send-keys -t main M-q
 step "quit?" y
