@@ -30,7 +30,7 @@ def crossing(points, level, rising):
     """The frame (interpolated) where the envelope points pass level, first going up or last going down."""
     seq = points if rising else list(reversed(points))
     for (f0, a0), (f1, a1) in zip(seq, seq[1:]):
-        if (a0 < level <= a1) if rising else (a0 < level <= a1):
+        if a0 < level <= a1:
             return f0 + (f1 - f0) * (level - a0) / float(a1 - a0)
     return None
 
