@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_keyer.h"
 #include "keylog/core/clock.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/opscreen.h"
@@ -48,10 +49,14 @@ static void BenchPresent() {}
 static void BenchWaitInput(uint64_t) {}
 static uint64_t BenchMs() { return BenchUs() / 1000u; }
 static uint64_t BenchMemory() { return 64ull << 20; }
-static bool BenchPortOpen(int, int) { return true; }
+static int BenchPortOpen(int, int, char* device, int cap) {
+    if (cap > 0) device[0] = 0;
+    return PortOpened;
+}
 static void BenchPortWrite(uint8_t value) { BenchMarks.push_back({BenchUs(), value}); }
 static void BenchPortClose() {}
-static void BenchSpeaker(int) {}
+static void BenchSpeaker(int, uint64_t) {}
+static void BenchSound(int) {}
 static void BenchShutdown() {}
 static void BenchExit(int) { abort(); }
 static void BenchEnd(HeadlessEnd, int) { abort(); }
@@ -77,31 +82,13 @@ static void InstallRealClock() {
     Platform.portWrite = BenchPortWrite;
     Platform.portClose = BenchPortClose;
     Platform.speaker = BenchSpeaker;
+    Platform.sound = BenchSound;
     Platform.shutdown = BenchShutdown;
     Platform.exitProcess = BenchExit;
 }
 
 // The operating screen in CW with a COM port at 48 WpM, the clock running as in a contest.
-static void PrepareKeyer() {
-    char dir[] = "/tmp/klkeying.XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-    ScreenInit();
-    BuildKeyTable();
-    BuildMorseTable();
-    snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
-    snprintf(Tour.baseName, sizeof Tour.baseName, "QQ1ABC");
-    Station.modeCode = 1;
-    Station.isOperating = true;
-    Station.speedIndex = 1;
-    WallTime now;
-    ClockNow(&now);
-    Tour.lastHour = now.hour;
-    Tour.lastMinute = now.minute;
-    ReadDate();
-    DrawOperatingScreen();
-    OpenKeyingPort(2);
-    StepSpeed(0);
-}
+static void PrepareKeyer() { BenchKeyerScreen(1); }
 
 // The writes of the message on the virtual clock: the exact timing.
 static std::vector<HeadlessMark> IdealMarks() {

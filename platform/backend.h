@@ -13,6 +13,11 @@ struct WallTime {
     int hour, minute, second;  // 0-23, 0-59, 0-59
 };
 
+// What opening a keying port gave.
+enum PortOpenResult { PortFailed = 0, PortOpened = 1, PortBusy = 2 };
+// What the sidetone's stream is told.
+enum SoundStep { SoundReady = 0, SoundStart = 1, SoundStop = 2 };
+
 // The backend's entries; every one must be set.
 struct Backend {
     // Shows the virtual screen (draws only cells changed since the last call).
@@ -31,14 +36,19 @@ struct Backend {
     void (*wallTime)(WallTime* out);
     // Bytes of memory still available to the program.
     uint64_t (*memAvailable)();
-    // Opens the keying port: kind 1 COM, 2 LPT; index 1-4; false when it cannot.
-    bool (*portOpen)(int kind, int index);
+    // Opens the keying port: kind 1 COM, 2 LPT; index 1-4. Gives PortOpened, PortFailed, or PortBusy when
+    // another program holds the device; the device's name goes to device (cap bytes) in every case.
+    int (*portOpen)(int kind, int index, char* device, int cap);
     // Sets the keying port's control lines to a register value.
     void (*portWrite)(uint8_t value);
     // Releases the keying port, restoring its lines.
     void (*portClose)();
-    // Turns the sidetone on at hz, or off when hz is 0.
-    void (*speaker)(int hz);
+    // Turns the sidetone on at hz, or off when hz is 0, from the monotonic time atUs on (edges come in
+    // time order; each sounds a constant latency after its time).
+    void (*speaker)(int hz, uint64_t atUs);
+    // The sidetone's stream: SoundReady readies the device when CW operation begins (silent), SoundStart
+    // starts a stream ahead of the first edge of a message, SoundStop ends it once the last edge has sounded.
+    void (*sound)(int what);
     // Restores the outside world (terminal, port, tone) before the process ends.
     void (*shutdown)();
     // Ends the process with the exit code after shutdown (the headless backend

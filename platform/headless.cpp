@@ -1,6 +1,7 @@
 // The headless backend: scripted keys, a virtual clock, recording devices.
 #include "platform/headless.h"
 
+#include <stdio.h>
 #include <time.h>
 
 #include "platform/keys.h"
@@ -102,12 +103,14 @@ static void HeadlessPresent() {}
 // What the memory figures say.
 static uint64_t HeadlessMemAvailable() { return Headless.memAvailable; }
 
-// Opens the recording port when the test lets it work.
-static bool HeadlessPortOpen(int kind, int index) {
-    if (!Headless.portWorks) return false;
+// Opens the recording port when the test lets it work; a busy port is another program's.
+static int HeadlessPortOpen(int kind, int index, char* device, int cap) {
+    if (cap > 0) snprintf(device, (size_t)cap, kind == 2 ? "/dev/parport%d" : "/dev/ttyS%d", index - 1);
+    if (Headless.portBusy) return PortBusy;
+    if (!Headless.portWorks) return PortFailed;
     Headless.portKind = kind;
     Headless.portIndex = index;
-    return true;
+    return PortOpened;
 }
 
 // Records a port write.
@@ -116,8 +119,11 @@ static void HeadlessPortWrite(uint8_t value) { Headless.port.push_back({Headless
 // Records the release of the port as value -1.
 static void HeadlessPortClose() { Headless.port.push_back({Headless.nowUs, -1}); }
 
-// Records a tone change.
-static void HeadlessSpeaker(int hz) { Headless.speaker.push_back({Headless.nowUs, hz}); }
+// Records a tone change at the time of its edge.
+static void HeadlessSpeaker(int hz, uint64_t atUs) { Headless.speaker.push_back({atUs, hz}); }
+
+// Records a step of the sidetone's stream.
+static void HeadlessSound(int what) { Headless.sound.push_back({Headless.nowUs, what}); }
 
 // Nothing to restore; the harness is told that the program put the outside world back.
 static void HeadlessShutdown() { Headless.shutDown = true; }
@@ -138,6 +144,7 @@ void HeadlessInstall() {
     Platform.portWrite = HeadlessPortWrite;
     Platform.portClose = HeadlessPortClose;
     Platform.speaker = HeadlessSpeaker;
+    Platform.sound = HeadlessSound;
     Platform.shutdown = HeadlessShutdown;
     Platform.exitProcess = HeadlessExit;
     Headless.nowUs = 0;
@@ -147,4 +154,5 @@ void HeadlessInstall() {
     Headless.shutDown = false;
     Headless.port.clear();
     Headless.speaker.clear();
+    Headless.sound.clear();
 }

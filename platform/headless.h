@@ -40,12 +40,14 @@ struct HeadlessState {
     WallTime start;                     // the wall clock at nowUs 0
     uint64_t memAvailable;              // what the memory figures report
     bool portWorks;                     // whether opening a keying port succeeds
+    bool portBusy;                      // whether another program holds every keying port
     std::vector<HeadlessEvent> script;  // the operator's keys and pauses
     size_t next;                        // next event of the script
     uint64_t idleEndUs;                 // end of the idle step in progress, 0 when none
     uint64_t exhaustedUs;               // virtual time the script ran out, 0 while it lasts
     std::vector<HeadlessMark> port;     // keying port writes (first entry of a run: open)
-    std::vector<HeadlessMark> speaker;  // tone changes
+    std::vector<HeadlessMark> speaker;  // tone changes, at the times of their edges
+    std::vector<HeadlessMark> sound;    // the sidetone stream's steps (SoundReady, SoundStart, SoundStop)
     int portKind, portIndex;            // the port that was opened last
     void (*onSnapshot)();               // called for EventSnapshot
     void (*onEnd)(HeadlessEnd how, int code);  // called when the run ends; must not return

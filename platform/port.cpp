@@ -6,13 +6,14 @@
 // Which port is open (PortNone when none).
 static int PortOpenKind = PortNone;
 
-// Opens a keying port; false when the device cannot be used.
-bool PortOpen(int kind, int index) {
+// Opens a keying port; says whether it could, or whether another program holds it.
+int PortOpen(int kind, int index, char* device, size_t cap) {
+    if (cap > 0) device[0] = 0;
     if (PortOpenKind != PortNone) PortClose();
-    if (kind != PortCom && kind != PortLpt) return false;
-    if (!Platform.portOpen(kind, index)) return false;
-    PortOpenKind = kind;
-    return true;
+    if (kind != PortCom && kind != PortLpt) return PortFailed;
+    int result = Platform.portOpen(kind, index, device, (int)cap);
+    if (result == PortOpened) PortOpenKind = kind;
+    return result;
 }
 
 // Writes the control register value to the open port.
@@ -30,8 +31,23 @@ void PortClose() {
 // True while a port is open.
 bool PortIsOpen() { return PortOpenKind != PortNone; }
 
-// Sidetone on at hz.
-void SpeakerOn(int hz) { Platform.speaker(hz > 0 ? hz : 0); }
+// The sound device readied ahead of the first tone.
+void SpeakerReady() { Platform.sound(SoundReady); }
 
-// Sidetone off.
-void SpeakerOff() { Platform.speaker(0); }
+// The stream started for a message.
+void SpeakerStart() { Platform.sound(SoundStart); }
+
+// The stream ended after its last edge.
+void SpeakerStop() { Platform.sound(SoundStop); }
+
+// Sidetone on at hz from atUs.
+void SpeakerOnAt(int hz, uint64_t atUs) { Platform.speaker(hz > 0 ? hz : 0, atUs); }
+
+// Sidetone off from atUs.
+void SpeakerOffAt(uint64_t atUs) { Platform.speaker(0, atUs); }
+
+// Sidetone on at hz now.
+void SpeakerOn(int hz) { SpeakerOnAt(hz, Platform.monoUs()); }
+
+// Sidetone off now.
+void SpeakerOff() { SpeakerOffAt(Platform.monoUs()); }

@@ -247,6 +247,7 @@ void TermInstall() {
     Platform.portWrite = TermPortWrite;
     Platform.portClose = TermPortClose;
     Platform.speaker = TermSpeaker;
+    Platform.sound = TermSound;
     Platform.shutdown = TermShutdown;
     Platform.exitProcess = TermExitProcess;
     ScreenInit();  // as a PC starts: light grey on black, the whole screen the window, the cursor shown
@@ -257,10 +258,14 @@ void TermInstall() {
 // A screen, input, port or tone that a run without the terminal never uses.
 static void TermNoPresent() {}
 static void TermNoInput(uint64_t) {}
-static bool TermNoPortOpen(int, int) { return false; }
+static int TermNoPortOpen(int, int, char* device, int cap) {
+    if (cap > 0) device[0] = 0;
+    return PortFailed;
+}
 static void TermNoPortWrite(uint8_t) {}
 static void TermNoPortClose() {}
-static void TermNoSpeaker(int) {}
+static void TermNoSpeaker(int, uint64_t) {}
+static void TermNoSound(int) {}
 static void TermNoShutdown() {}
 static void TermPlainExit(int code) { exit(code); }
 
@@ -277,6 +282,7 @@ void TermInstallPlain() {
     Platform.portWrite = TermNoPortWrite;
     Platform.portClose = TermNoPortClose;
     Platform.speaker = TermNoSpeaker;
+    Platform.sound = TermNoSound;
     Platform.shutdown = TermNoShutdown;
     Platform.exitProcess = TermPlainExit;
     ScreenInit();

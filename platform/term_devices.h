@@ -9,8 +9,12 @@
 
 // The device of a port: $KEYLOG_COM<n> or $KEYLOG_LPT<n> when set, else /dev/ttyS<n-1> or /dev/parport<n-1>.
 void TermPortDevice(int kind, int index, char* out, size_t cap);
-// Opens the keying port (kind 1 COM, 2 LPT); false, with a note for after the exit, when it cannot.
-bool TermPortOpen(int kind, int index);
+// Opens the keying port (kind 1 COM, 2 LPT; the Backend entry): PortOpened, PortBusy when another
+// program holds the device, PortFailed with a note for after the exit; the device's name goes to device.
+int TermPortOpen(int kind, int index, char* device, int cap);
+// The guard process's life (after the fork): waits until pipeFd closes, then writes the lines of
+// portFd low (serial: DTR and RTS off, the other modem bits comKept; parallel: the idle value) and ends.
+[[noreturn]] void TermPortGuard(int portFd, int pipeFd, int kind, int comKept);
 // Sets the lines from a register value: COM bit 0 DTR, bit 1 RTS; LPT the control register.
 void TermPortWrite(uint8_t value);
 // Puts the lines back and releases the port (the Backend entry).
@@ -20,17 +24,34 @@ void TermPortRelease();
 
 /* ---------------------------------------------------------- sidetone */
 
-// The tone generator's state between two periods.
-struct TermTone {
-    double phase;  // of the sine, in radians
-    double level;  // 0 silent .. 1 full; moves over one millisecond at each change
-    int hz;        // the tone last asked for (kept while it falls silent)
+enum {
+    ToneRate = 48000,       // frames per second
+    ToneRampFrames = 384,   // a rise or fall: 8 ms of raised cosine, about 5 ms from 10 % to 90 %
 };
-// Fills frames of 48 kHz mono samples with the tone at hz, or with silence for 0.
-void TermToneFill(TermTone* tone, int hz, int16_t* out, int frames);
 
-// The sidetone at hz, or off for 0 (the Backend entry); the sound device opens at the first tone.
-void TermSpeaker(int hz);
+// A key edge as a frame of the stream: the tone at hz from that frame on (0 off).
+struct TermToneEdge {
+    uint64_t frame;
+    int hz;
+};
+// The tone generator's state between two writes.
+struct TermTone {
+    double phase;    // of the sine, in radians
+    int ramp;        // 0 silent .. ToneRampFrames full: the place on the rise
+    bool on;         // the key is down
+    int hz;          // the tone last asked for (kept while it falls silent)
+    uint64_t frame;  // the frame of the next sample
+};
+// Renders frames 48 kHz mono samples from tone->frame on, each edge at its frame; returns the edges taken.
+int TermToneRender(TermTone* tone, const TermToneEdge* edges, int count, int16_t* out, int frames);
+// The frame of a key time on a stream whose frame 0 stands for anchorUs.
+uint64_t TermToneFrameOf(uint64_t us, uint64_t anchorUs);
+
+// The sidetone at hz, or off for 0, from the key time atUs on (the Backend entry).
+void TermSpeaker(int hz, uint64_t atUs);
+// The sidetone stream's steps (the Backend entry): SoundReady tries the device, SoundStart starts a
+// stream for a message, SoundStop ends it after its last edge.
+void TermSound(int what);
 // Ends the tone and closes the sound device.
 void TermSoundStop();
 // Silences the tone with signal-safe calls only.
@@ -41,6 +62,8 @@ void TermSoundSilence();
 // Asks the scheduler for short timer slack and short time slices, so waits end on time under load,
 // and notes whether a real-time priority may be taken while keying (not with KEYLOG_REALTIME=0).
 void TermTimingStart();
+// True when the system lets the program take a real-time priority (the keying and the sidetone's thread).
+bool TermRealTimeAllowed();
 // Sleeps until the monotonic clock reaches deadlineUs, running for the last moments so the wake-up is exact.
 void TermSleepUntilUs(uint64_t deadlineUs);
 // The keying is over: back from the real-time priority to the normal class (nothing when not taken).

@@ -78,6 +78,9 @@ void TermTimingStart() {
     TermTiming.realTimeAllowed = geteuid() == 0 || (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur >= 1);
 }
 
+// Whether a real-time priority may be taken.
+bool TermRealTimeAllowed() { return TermTiming.realTimeAllowed; }
+
 // Takes the lowest real-time priority for the keying (threads started later do not inherit it).
 static void RealTimeOn() {
     if (!TermTiming.realTimeAllowed || TermTiming.realTime) return;

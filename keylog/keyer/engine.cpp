@@ -25,8 +25,8 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
-KeyingPortState KeyingPort = {1, PortNone, 0, 0, 0, 0, 0};
-KeyingState Keying = {40, 0, 40, 40, 40, 0, false};
+KeyingPortState KeyingPort = {1, PortNone, 0, 0, 0, 0, 0, false, ""};
+KeyingState Keying = {40, 0, 40, 40, 40, 0, false, false, false};
 const char* MorseTable[256];
 
 // A wait that ends more than this late starts the deadlines afresh from the moment it ended.
@@ -127,29 +127,39 @@ static void PortNotice(int choice) {
 // Opens the port of a choice and writes its idle value. The found value stays 0: the parallel-port
 // driver shows only the four low bits of the control register, and those of a serial port's modem
 // control register that can be set are DTR and RTS; the platform puts the lines back as it found them.
-void OpenKeyingPort(int choice) {
+int OpenKeyingPort(int choice) {
     KeyingPort.choice = choice;
     KeyingPort.kind = PortNone;
     KeyingPort.index = 0;
     KeyingPort.found = 0;
+    KeyingPort.tried = true;
+    KeyingPort.device[0] = 0;
     int kind = choice >= 2 && choice <= 5 ? PortCom : choice == 6 || choice == 7 ? PortLpt : PortNone;
     int index = kind == PortCom ? choice - 1 : kind == PortLpt ? choice - 5 : 0;
     ComputeKeyingValues(kind, KeyingPort.found, &KeyingPort.idle, &KeyingPort.keyUp, &KeyingPort.keyDown);
-    if (kind == PortNone) return;
-    if (!PortOpen(kind, index)) {
+    if (kind == PortNone) return PortFailed;
+    int result = PortOpen(kind, index, KeyingPort.device, sizeof KeyingPort.device);
+    if (result == PortBusy) {
+        KeyingPort.choice = 1;
+        return result;
+    }
+    if (result != PortOpened) {
         PortNotice(choice);
-        return;
+        return result;
     }
     KeyingPort.kind = kind;
     KeyingPort.index = index;
     WriteIdle();
+    return result;
 }
 
-// After the port choice: the patterns, the messages once more, the port, the unit of the speed read.
+// After the port choice: the patterns, the messages once more, the port, the sound device, the unit
+// of the speed read.
 void StartKeyer(int choice) {
     BuildMorseTable();
     ReloadTexts();
-    OpenKeyingPort(choice);
+    if (!KeyingPort.tried || KeyingPort.choice != choice) OpenKeyingPort(choice);
+    SpeakerReady();
     Keying.unitMs = UnitOf(Station.speedIndex);
 }
 
@@ -159,19 +169,30 @@ static void WritePort(uint8_t value) {
 }
 
 // Writes the idle value.
-void WriteIdle() { WritePort(KeyingPort.idle); }
+void WriteIdle() {
+    WritePort(KeyingPort.idle);
+    Keying.transmitting = false;
+}
 
 // Writes the key-up value.
-void WriteKeyUp() { WritePort(KeyingPort.keyUp); }
+void WriteKeyUp() {
+    WritePort(KeyingPort.keyUp);
+    Keying.transmitting = true;
+}
 
 // Writes the key-down value.
-void WriteKeyDown() { WritePort(KeyingPort.keyDown); }
+void WriteKeyDown() {
+    WritePort(KeyingPort.keyDown);
+    Keying.transmitting = true;
+}
 
 // Puts the keying port back at quit: the tone off, the lines as found, the device released.
 void RestoreKeyingPort() {
     SpeakerOff();
+    SpeakerStop();
     PortClose();
     KeyingPort.kind = PortNone;
+    Keying.transmitting = false;
 }
 
 /* --------------------------------------------------------------- waits */
@@ -196,37 +217,58 @@ static void WaitUnitAndRead() {
     while (KeyPressed()) HandleKeyWhileSending();
 }
 
-// Key-up and the transmitter lead time; the deadlines of the message count from here.
+// The time of a key edge: the deadline just reached, or now when the last wait is long past (the
+// deadlines then start afresh from here).
+static uint64_t EdgeUs() {
+    uint64_t now = ClockUs();
+    if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
+    return Keying.deadlineUs;
+}
+
+// Key down: the line and, with the sound on, the sidetone from the same edge.
+static void KeyDown() {
+    WriteKeyDown();
+    if (Keyer.soundOn) SpeakerOnAt(SidetoneHz, EdgeUs());
+}
+
+// Key up: the line and the sidetone's end at the same edge.
+static void KeyUp() {
+    WriteKeyUp();
+    SpeakerOffAt(EdgeUs());
+}
+
+// Key-up and the transmitter lead time, in which the sidetone's stream starts; the deadlines of the
+// message count from here.
 void BeginMessage() {
     WriteKeyUp();
+    if (Keyer.soundOn) SpeakerStart();
     Keying.deadlineUs = ClockUs();
     WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
 }
 
-// The transmitter released and the tone off (inside the keyboard sender too: its next
-// character keys the transmitter again).
+// The transmitter released and the tone's stream ended; inside the keyboard sender the transmitter
+// stays on (key-up) until the sender closes.
 void EndMessage() {
-    WriteIdle();
+    if (!Keying.senderOpen || !Keying.transmitting) WriteIdle();
     SpeakerOff();
+    SpeakerStop();
 }
 
 /* ---------------------------------------------------------- the senders */
 
 // One character of a running text: each element, then the character space. A character once
 // begun is keyed whole (a dash cut short would put another letter on the air); Esc ends the text
-// after it, and its character space is not waited for.
+// after its character space.
 void SendChar(int code) {
     if (code < 34 || code > 90) return;
     for (const char* d = PatternOf(code); *d; d++) {
-        WriteKeyDown();
-        if (Keyer.soundOn) SpeakerOn(SidetoneHz);
+        KeyDown();
         for (int n = 0; n < *d - '0'; n++) WaitUnitAndRead();
-        WriteKeyUp();
-        SpeakerOff();
+        KeyUp();
         WaitUnitAndRead();
     }
     RefreshClock();
-    for (int n = 0; n < 2 && !Keyer.stopSending; n++) WaitUnitAndRead();
+    for (int n = 0; n < 2; n++) WaitUnitAndRead();
     if (Keying.delInCall) {
         Keying.delInCall = false;
         CheckDupe();
@@ -234,16 +276,22 @@ void SendChar(int code) {
 }
 
 // One typed character at the global unit U: elements of U x d - 5 ms, gaps of U - 3 ms, then 2U - 10 ms.
+// A transmitter written idle meanwhile is first switched on alone, the lead time before the key.
 void KeyChar(int code) {
     int u = Keying.unitMs;
-    for (const char* d = PatternOf(code); *d; d++) {
-        WriteKeyDown();
-        if (Keyer.soundOn) SpeakerOn(SidetoneHz);
+    const char* pattern = PatternOf(code);
+    if (*pattern && !Keying.transmitting) {
+        BeginMessage();
+    } else if (*pattern && Keyer.soundOn) {
+        SpeakerStart();
+    }
+    for (const char* d = pattern; *d; d++) {
+        KeyDown();
         KeyerWaitMs(u * (*d - '0') - 5);
-        WriteKeyUp();
-        SpeakerOff();
+        KeyUp();
         KeyerWaitMs(u - 3);
     }
+    if (*pattern) SpeakerStop();
     KeyerWaitMs(2 * u - 10);
 }
 

@@ -19,6 +19,8 @@ struct KeyingPortState {
     uint8_t idle;     // no message: transmitter released
     uint8_t keyUp;    // sending, key open: transmitter on
     uint8_t keyDown;  // an element: key closed
+    bool tried;       // the port of this choice was already opened (or refused) on the port screen
+    char device[64];  // the device of the port last tried, for the operator's messages
 };
 extern KeyingPortState KeyingPort;
 
@@ -42,6 +44,8 @@ struct KeyingState {
     int currentUnit;     // of the running text: the unit of the next wait
     int steps;           // the operator's speed steps while the text was keyed (- faster, + slower)
     bool delInCall;      // Del took a character of the call-sign field during the character being keyed
+    bool transmitting;   // key-up or key-down was written since the last idle value: the transmitter is on
+    bool senderOpen;     // the keyboard sender holds the transmitter on between its characters and messages
 };
 extern KeyingState Keying;
 
@@ -54,9 +58,11 @@ void BuildMorseTable();
 // The idle, key-up and key-down values of a port kind for the register as found.
 void ComputeKeyingValues(int kind, uint8_t found, uint8_t* idle, uint8_t* keyUp, uint8_t* keyDown);
 // Opens the port of a choice (1-7), computes its values and writes the idle value; tells the operator
-// when the device cannot be opened (keying then gives the sidetone only).
-void OpenKeyingPort(int choice);
-// After the port screen: the patterns, the messages read again, the chosen port opened, the unit set.
+// when the device cannot be opened (keying then gives the sidetone only). Returns what the open gave
+// (PortBusy: another program holds the device, keylog goes on as " NONE"; nothing told here).
+int OpenKeyingPort(int choice);
+// After the port screen: the patterns, the messages read again, the chosen port opened (unless the
+// screen did), the sound device readied, the unit set.
 void StartKeyer(int choice);
 // Writes the idle value (nothing without a port).
 void WriteIdle();
@@ -66,7 +72,8 @@ void WriteKeyUp();
 void WriteKeyDown();
 // Key-up, then the transmitter lead time: the start of every message.
 void BeginMessage();
-// Idle value (key-up while the keyboard sender holds the transmitter) and tone off: the end of every message.
+// Idle value and the sidetone's stream ended (key-up while the keyboard sender holds the transmitter):
+// the end of every message.
 void EndMessage();
 // Waits ms on the keying deadlines (the keyboard sender's space).
 void KeyerWaitMs(int ms);

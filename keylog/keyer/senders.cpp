@@ -231,17 +231,22 @@ static bool SenderKey(int code) {
 }
 
 // Alt+K: typed characters are keyed at once until Esc or Alt+K; the transmitter is on (key-up)
-// while the sender is open, and each message sent from here ends idle.
+// from the opening to the closing, across the messages sent from here too. Each key waits 10 ms
+// first, a key typed ahead as well, so characters never follow closer than that.
 void KeyboardSender() {
     WriteKeyUp();
+    Keying.senderOpen = true;
     SenderCaption(12, "KeyBoard sender:");
     for (bool open = true; open;) {
+        KeyerWaitMs(10);
+        RefreshClock();
         while (!KeyPressed()) {
             KeyWait(ClockIdleWaitMs(10));
             RefreshClock();
         }
         open = SenderKey(ReadUpper());
     }
+    Keying.senderOpen = false;
     WriteIdle();
     SenderCaption(3, "FuncKeys sender:");
 }

@@ -108,7 +108,7 @@ void RunQueuedRequest() {
     char text[20];
     snprintf(text, sizeof text, " %s", MessageTable[request]);
     SendMessage(text);
-    if (request == 11) {
+    if (request == 11 || request == 12) {
         int state = ComputeEntryState();
         if ((state == 3 || state == 7) && CheckCall()) Loop.request = RequestLog;
     }

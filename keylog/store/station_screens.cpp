@@ -6,9 +6,11 @@
 #include "console/console.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
+#include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "keylog/store/lists.h"
 #include "keylog/store/station.h"
+#include "platform/port.h"
 #include "platform/screen.h"
 
 // Keys of the set-up screens: plain codes, and 256 + the scan code of an extended key.
@@ -209,10 +211,24 @@ static void DrawPortScreen() {
     ScreenWriteText(" \x19  \x18");
 }
 
+// Opens the port of a choice; true when another program holds its device, which the screen then says
+// in one line under the list.
+static bool PortHeldElsewhere(int choice) {
+    if (OpenKeyingPort(choice) != PortBusy) return false;
+    char line[80];
+    snprintf(line, sizeof line, "%s %s is in use by another program", PortNames[choice] + 1, KeyingPort.device);
+    OpenWindow(2, 25, 48, 25, 1, 14);
+    ScreenWriteText(line);
+    return true;
+}
+
 // The keying-port screen; a choice read outside 1-7 is shown as " NONE" and kept as read unless changed.
+// A port whose device another program holds is told and the highlight goes to " NONE"; the port stays
+// the one kept in the settings, so the next start offers it again.
 int ChooseKeyingPortScreen() {
     bool valid = Station.portChoice >= 1 && Station.portChoice <= 7;
     int shown = valid ? Station.portChoice : 1;
+    int busy = 0;  // the first choice found held by another program
     DrawPortScreen();
     for (;;) {
         for (int c = 1; c <= 7; c++) {
@@ -221,7 +237,12 @@ int ChooseKeyingPortScreen() {
         }
         OpenWindow(49, 18, 49, 18, 1, 1);
         int key = ReadSetupKey();
-        if (key == KeyEnter) break;
+        if (key == KeyEnter) {
+            if (!PortHeldElsewhere(shown)) break;
+            if (!busy) busy = shown;
+            shown = 1;
+            continue;
+        }
         if (key == KeyCtrlS) {
             Keyer.soundOn = false;
             OpenWindow(60, 16, 72, 17, 1, 1);
@@ -235,7 +256,8 @@ int ChooseKeyingPortScreen() {
             if (shown < 7) shown++;
         }
     }
-    if (valid || shown != 1) Station.portChoice = shown;
+    if (busy && shown == 1) Station.portChoice = busy;
+    else if (valid || shown != 1) Station.portChoice = shown;
     return shown;
 }
 

@@ -14,6 +14,8 @@
 #include "keylog/core/worked.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/port.h"
 #include "tests/keylog/keyer_support.h"
@@ -86,6 +88,36 @@ TEST(KeyerEngine, TheSidetoneFollowsTheKey) {
     ASSERT_FALSE(r.speaker.empty());
     EXPECT_EQ(r.speaker.back().value, 0);
     EXPECT_EQ(r.speaker.back().us, r.port.back().us);  // the tone is off when the port goes idle
+}
+
+TEST(KeyerEngine, TheSidetoneStreamRunsOnlyFromTheLeadToTheEndOfAMessage) {
+    // The sound device is readied when CW operation begins; each message starts the stream with its
+    // key-up (the 25 ms lead before the first element) and ends it with its idle value; the keyboard
+    // sender streams only around its characters. With the sound off nothing is streamed.
+    for (bool sound : {true, false}) {
+        static bool soundOn;
+        soundOn = sound;
+        HarnessResult r = HarnessRun(HarnessScript(), [] {
+            KeylogOperatingScreen(1, 1);
+            Keyer.soundOn = soundOn;
+            StartKeyer(2);
+            SendMessage("E");
+            ClockWait(1000);
+            KeyChar('E');
+            std::string steps;
+            for (auto& m : Headless.sound) steps += std::to_string(m.value) + "@" + std::to_string(m.us / 1000) + " ";
+            fprintf(stderr, "%s", steps.c_str());
+        });
+        ASSERT_EQ(r.end, EndReturned) << r.err;
+        // Ready at 0; the message from 0 (its first element at 25) to 185; the character at 1185 (it
+        // leads again: the message ended idle) until its element has ended.
+        EXPECT_EQ(r.err, sound ? "0@0 1@0 2@185 1@1185 2@1282 " : "0@0 2@185 2@1282 ") << sound;
+        if (sound) {
+            ASSERT_EQ(r.speaker.size(), 5u);  // on, off, the message's end, and the character
+            EXPECT_EQ(r.speaker[0].us, 25000u);  // edges at the times of the key, not of the calls
+            EXPECT_EQ(r.speaker[1].us, 65000u);
+        }
+    }
 }
 
 TEST(KeyerEngine, AWholeMessageKeepsItsTimingExactly) {
@@ -227,19 +259,19 @@ TEST(KeyerEngine, TheStationCallGoesAtTheFullUnitUnderHalfBaud) {
 TEST(KeyerEngine, EscEndsTheKeyingAfterTheCharacterInHand) {
     // The first keys are read after the first unit of the first element (25 + 40 ms); an idle step
     // starts there. Esc lets the character in hand finish (a dash cut short would key another
-    // letter), and the port goes idle at once after that. A word space reads no key: Esc typed in
-    // it is read in the next character, which is keyed whole.
+    // letter) with its character space of three units, and the port goes idle after that. A word
+    // space reads no key: Esc typed in it is read in the next character, which is keyed whole.
     const struct {
         const char* name;
         const char* text;
         HarnessScript keys;
         const char* timeline;
     } cases[] = {
-        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
-        {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u40 i"},
-        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u240 d40 u40 i"},
+        {"in a dash", "0", HarnessScript().Key(KEsc), "u25 d120 u40 d120 u40 d120 u40 d120 u40 d120 u120 i"},
+        {"in the gap after an element", "AB", HarnessScript().Idle(10).Key(KEsc), "u25 d40 u40 d120 u120 i"},
+        {"in a word space", "E E", HarnessScript().Idle(170).Key(KEsc), "u25 d40 u240 d40 u120 i"},
         {"in a later character", "E 00", HarnessScript().Idle(300).Key(KEsc),
-         "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u40 i"},
+         "u25 d40 u240 d120 u40 d120 u40 d120 u40 d120 u40 d120 u120 i"},
     };
     for (auto& c : cases) {
         static const char* text;

@@ -79,6 +79,33 @@ TEST(KeyerSenders, KeysQueuedWhileAMessageIsKeyedRunAfterIt) {
     }
 }
 
+TEST(KeyerSenders, MinusQueuedWhileAMessageIsKeyedLogsAsPlusDoes) {
+    // "-" or "_" typed during a message: entry 12 after it, then the QSO is logged when the line is
+    // complete and the call plausible, exactly as "+" and "=" do; an implausible call shows "CALL?".
+    const struct {
+        const char* name;
+        HarnessScript keys;
+        const char* call;
+        bool logged;
+    } cases[] = {
+        {"minus", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('-'), "QQ2ABC", true},
+        {"underscore", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('_'), "QQ2ABC", true},
+        {"plus", HarnessScript().Keys("QQ2ABC").Key(KTab).Keys("59").Ext(SF1).Key('+'), "QQ2ABC", true},
+        {"minus, implausible call", HarnessScript().Keys("QQABC").Key(KTab).Keys("59").Ext(SF1).Key('-'), "QQABC", false},
+        {"minus, no number", HarnessScript().Keys("QQ2ABC").Ext(SF1).Key('-'), "QQ2ABC", false},
+    };
+    for (auto& c : cases) {
+        HarnessResult r = Operate(c.keys);
+        ASSERT_EQ(r.end, EndOutOfKeys) << c.name << r.err;
+        bool plus = strcmp(c.name, "plus") == 0;
+        EXPECT_EQ(KeyerMorse(r.port, 40), plus ? "CQ|TU E" : "CQ|TU N") << c.name;
+        EXPECT_EQ(r.File("QQ1ABC.all").find(c.call) != std::string::npos, c.logged) << c.name;
+        if (strcmp(c.name, "minus, implausible call") == 0) {
+            EXPECT_EQ(r.screen.Text(46, 21, 5), "CALL?") << c.name;
+        }
+    }
+}
+
 TEST(KeyerSenders, EnterOnAnEmptyLineStartsTheSendCountAgain) {
     // DRAV: Enter on an empty search line sends entry 4 ("DE" would count 1) and leaves the count at 0,
     // so the first Enter on the complete line sends entry 4 again, and its "DE" logs the QSO at once.
@@ -135,9 +162,10 @@ TEST(KeyerSenders, TheAutoSenderPauseTakesHalfBaudAndSpeedSteps) {
 
 TEST(KeyerSenders, TheKeyboardSenderKeysTypedCharactersAtOnce) {
     // A lower-case letter keys the capital; "[" keys nothing and waits 2 x unit - 10 ms; a space 3 units.
+    // Every key, typed ahead or not, is taken after the 10 ms wait: 10, then 37 + 70, 10 + 70, 10 + 120, 10.
     HarnessResult r = Operate(HarnessScript().Ext(SAltK).Snap().Keys("e[ ").Key(KEsc).Snap());
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
-    EXPECT_EQ(KeyerTimeline(r.port), "u0 d35 u297 i");
+    EXPECT_EQ(KeyerTimeline(r.port), "u10 d35 u327 i");
     ASSERT_EQ(r.snaps.size(), 2u);
     EXPECT_EQ(r.snaps[0].Text(58, 22, 16), "KeyBoard sender:");
     EXPECT_EQ(r.snaps[0].Attr(58, 22), 0x0C);
@@ -145,23 +173,46 @@ TEST(KeyerSenders, TheKeyboardSenderKeysTypedCharactersAtOnce) {
     EXPECT_EQ(r.snaps[1].Attr(58, 22), 0x03);
 }
 
-TEST(KeyerSenders, EachMessageOfTheKeyboardSenderEndsIdle) {
-    // The sender keys the transmitter (key-up) when it opens; Enter sends "DE $", which ends idle like
-    // every message; a typed E keys down and up again and leaves key-up until F9's message ends idle.
+TEST(KeyerSenders, TheKeyboardSenderHoldsTheTransmitterAcrossItsMessages) {
+    // The sender keys the transmitter (key-up) when it opens and holds it until it closes: Enter's
+    // "DE $" and F9's message end on key-up, so the E typed between keys only DTR, with RTS up all along.
     // (Keys typed while a message is keyed go to the entry line, so each key here waits for the message.)
     HarnessResult r = Operate(HarnessScript().Ext(SAltK).Key(KEnter).Idle(10000).Keys("E").Ext(SF9).Idle(2000).Ext(SAltK));
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
-    EXPECT_EQ(KeyerWrites(r.port, 0), 4);  // the port screen, the end of each message, the close
+    EXPECT_EQ(KeyerWrites(r.port, 0), 2);  // the port screen and the close
     std::vector<KeyerSpan> spans = KeyerSpans(r.port);
     std::string values;
     for (auto& sp : spans) values += sp.value == 0 ? 'i' : sp.value == 2 ? 'u' : sp.value == 3 ? 'd' : '?';
-    // idle, the sender open, DE QQ1ABC (27 elements), idle, E, key-up, K (3 elements), idle
+    // idle, the sender open, DE QQ1ABC (27 elements), E, K (3 elements), idle
     std::string expected = "iu";
-    for (int i = 0; i < 27; i++) expected += "du";
-    expected += "idu";
-    for (int i = 0; i < 3; i++) expected += "du";
+    for (int i = 0; i < 27 + 1 + 3; i++) expected += "du";
     expected += "i";
     EXPECT_EQ(values, expected);
+}
+
+TEST(KeyerSenders, ALetterAfterAnIdleWriteLeadsWithRtsAlone) {
+    // The transmitter written idle (here by the end of a message outside the sender): the next typed
+    // letter first raises RTS alone and waits the 25 ms lead before DTR.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        KeyerScreen(2);
+        SendMessage("E");
+        KeyChar('E');
+        Keying.senderOpen = true;  // as inside the sender: the transmitter stays on after a character
+        KeyChar('E');
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(KeyerTimeline(r.port), "u25 d40 u120 i0 u25 d35 u107 d35 u");
+}
+
+TEST(KeyerSenders, LettersTypedAheadInTheKeyboardSenderWaitTheirTenMilliseconds) {
+    // At unit 45 an E keys 40 ms on, then 42 + 80 ms; the next E, already typed, still waits the
+    // 10 ms of the key wait: 132 ms between the two elements.
+    HarnessResult r = HarnessRun(HarnessScript().Keys("EE").Key(KEsc), [] {
+        KeyerScreen(2, 14);
+        KeyboardSender();
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(KeyerTimeline(r.port), "u10 d40 u132 d40 u132 i");
 }
 
 TEST(KeyerSenders, PlusLogsFromTheKeyboardSenderWithoutTheCallCheck) {

@@ -9,8 +9,11 @@
 
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
+#include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "keylog/store/station.h"
+#include "platform/headless.h"
+#include "platform/port.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -312,6 +315,27 @@ TEST(StoreStation, CtrlSOnThePortScreenTurnsTheSidetoneOff) {
     EXPECT_EQ(r.snaps[0].Text(64, 16, 9), std::string(9, ' '));
     EXPECT_EQ(r.snaps[0].Text(73, 16, 2), "or");  // the hint's letters from column 73 stay
     EXPECT_EQ(r.snaps[0].Text(73, 17, 3), "Off");
+}
+
+TEST(StoreStation, APortHeldByAnotherProgramIsToldOnThePortScreenAndKeylogGoesOnAsNone) {
+    // COM1 (choice 2) is held elsewhere: Enter tells it in one line and moves the highlight to " NONE";
+    // the next Enter goes on with no port, and the settings keep COM1 for the next start.
+    HarnessResult r = HarnessRun(HarnessScript().Ext(Down).Key(Enter).Snap().Key(Enter), [] {
+        Headless.portBusy = true;
+        Station.portChoice = 1;
+        int shown = ChooseKeyingPortScreen();
+        StartKeyer(shown);
+        fprintf(stderr, "%d %d %d %d", shown, Station.portChoice, KeyingPort.kind, PortIsOpen());
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(r.err, "1 2 0 0");
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(2, 25, 47), "COM1 /dev/ttyS0 is in use by another program   ");
+    EXPECT_EQ(r.snaps[0].Attr(2, 25), 0x1E);
+    EXPECT_EQ(r.snaps[0].Text(50, 18, 5), " NONE");
+    EXPECT_EQ(r.snaps[0].Attr(50, 18), 0x3F);  // highlighted
+    EXPECT_EQ(r.snaps[0].Attr(50, 19), 0x17);
+    EXPECT_TRUE(r.port.empty());  // nothing was written to the other program's port
 }
 
 TEST(StoreStation, TheCategoryPrompt) {

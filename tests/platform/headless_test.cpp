@@ -65,7 +65,8 @@ TEST(Headless, WallClockFollowsTheVirtualClock) {
 
 TEST(Headless, PortAndSpeakerAreRecordedWithTimes) {
     auto r = HarnessRun(HarnessScript(), [] {
-        if (!PortOpen(PortLpt, 1)) return;
+        char device[32];
+        if (PortOpen(PortLpt, 1, device, sizeof device) != PortOpened) return;
         PortWrite(1);
         SpeakerOn(588);
         ClockWait(50);

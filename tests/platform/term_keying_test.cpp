@@ -1,14 +1,24 @@
 // The terminal backend's keying devices: the port's device names and refusals, the sidetone's
 // samples and its quiet absence, and the precise waits.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <thread>
 
 #include "platform/keys.h"
@@ -56,7 +66,9 @@ TEST(TermKeying, APortThatCannotBeUsedIsRefusedWithItsReason) {
         setenv("KEYLOG_COM1", "/nonexistent/ttyS9", 1);
         setenv("KEYLOG_COM2", "/dev/null", 1);
         setenv("KEYLOG_LPT1", "/dev/null", 1);
-        bool opened = TermPortOpen(PortCom, 1) || TermPortOpen(PortCom, 2) || TermPortOpen(PortLpt, 1);
+        char device[64];
+        bool opened = TermPortOpen(PortCom, 1, device, sizeof device) || TermPortOpen(PortCom, 2, device, sizeof device) ||
+                      TermPortOpen(PortLpt, 1, device, sizeof device);
         TermPortWrite(3);  // nothing is open: nothing happens
         TermPortClose();
         fprintf(stderr, "%d\n", opened);
@@ -70,25 +82,91 @@ TEST(TermKeying, APortThatCannotBeUsedIsRefusedWithItsReason) {
               "keying port LPT1 (/dev/null): cannot claim: Inappropriate ioctl for device\n");
 }
 
-TEST(TermKeying, TheToneIsA588HzSineThatRisesAndFallsInAMillisecond) {
-    TermTone tone = {0.0, 0.0, 0};
-    static int16_t samples[48000];
-    TermToneFill(&tone, 588, samples, 48000);
-    int crossings = 0, peak = 0;
-    for (int i = 1; i < 48000; i++) {
-        if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings++;
-        if (abs(samples[i]) > peak) peak = abs(samples[i]);
+namespace {
+
+// The envelope of rendered samples: the peak of each 1 ms window (a 588 Hz sine peaks in every one).
+std::vector<int> Envelope(const int16_t* samples, int frames) {
+    std::vector<int> env;
+    for (int at = 0; at + 48 <= frames; at += 48) {
+        int peak = 0;
+        for (int i = at; i < at + 48; i++) peak = std::max(peak, abs(samples[i]));
+        env.push_back(peak);
     }
-    EXPECT_NEAR(crossings, 2 * 588, 2);
+    return env;
+}
+
+// The first frame from `from` on whose magnitude reaches level (with the sine's own peaks).
+int FirstReaching(const int16_t* samples, int from, int to, int level) {
+    for (int i = from; i < to; i++)
+        if (abs(samples[i]) >= level) return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheToneIsA588HzSineWithRaisedCosineEdgesAtTheirFrames) {
+    // Key down at frame 4800, up at 14400 (200 ms): the tone rises from 4800 on, falls from 14400 on,
+    // starts at a zero crossing and is silent outside.
+    static int16_t samples[48000];
+    TermTone tone = {};
+    const TermToneEdge edges[] = {{4800, 588}, {14400, 0}};
+    EXPECT_EQ(TermToneRender(&tone, edges, 2, samples, 48000), 2);
+    for (int i = 0; i <= 4800; i++) ASSERT_EQ(samples[i], 0) << i;
+    for (int i = 14400 + ToneRampFrames; i < 48000; i++) ASSERT_EQ(samples[i], 0) << i;
+    int crossings = 0, peak = 0;
+    for (int i = 4801 + ToneRampFrames; i < 14400; i++) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings++;
+        peak = std::max(peak, abs(samples[i]));
+    }
+    EXPECT_NEAR(crossings, 2 * 588 * (14400 - 4801 - ToneRampFrames) / 48000.0, 2);
     EXPECT_NEAR(peak, 9830, 10);  // 0.3 of full scale
-    EXPECT_EQ(samples[0], 0);     // it starts at a zero crossing, at no level
-    int early = 0;
-    for (int i = 0; i < 24; i++) early = std::max(early, abs(samples[i]));
-    EXPECT_LT(early, peak / 2);  // half-way up after half a millisecond at most
-    // Off: down to silence within 48 samples, and silent after.
-    TermToneFill(&tone, 0, samples, 480);
-    for (int i = 48; i < 480; i++) ASSERT_EQ(samples[i], 0) << i;
-    EXPECT_NE(samples[10], 0);
+    // From 10 % to 90 % in about 5 ms (3-6 ms), and the same on the way down.
+    int rise = FirstReaching(samples, 4800, 14400, peak * 9 / 10) - FirstReaching(samples, 4800, 14400, peak / 10);
+    EXPECT_GT(rise, 3 * 48);
+    EXPECT_LT(rise, 6 * 48);
+    std::vector<int> env = Envelope(samples, 48000);
+    int fallFrom = 14400 / 48, tenth = 0, ninth = 0;
+    for (int ms = fallFrom; ms < (int)env.size(); ms++) {
+        if (!ninth && env[ms] < peak * 9 / 10) ninth = ms;
+        if (!tenth && env[ms] < peak / 10) tenth = ms;
+    }
+    EXPECT_GE(tenth - ninth, 3);
+    EXPECT_LE(tenth - ninth, 6);
+}
+
+TEST(TermKeying, AnElementShorterThanItsEdgesTurnsBackOnTheCurve) {
+    // 3 ms down: the tone never reaches full level and never steps (no click).
+    static int16_t samples[4800];
+    TermTone tone = {};
+    const TermToneEdge edges[] = {{480, 588}, {480 + 144, 0}};
+    TermToneRender(&tone, edges, 2, samples, 4800);
+    int peak = 0, step = 0;
+    for (int i = 1; i < 4800; i++) {
+        peak = std::max(peak, abs(samples[i]));
+        step = std::max(step, abs(samples[i] - samples[i - 1]));
+    }
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 9830 / 2);
+    EXPECT_LT(step, 9830 / 8);  // the sine's own slope at this level; a cut would be a step of the level
+    for (int i = 480 + 2 * 144 + 1; i < 4800; i++) ASSERT_EQ(samples[i], 0) << i;
+}
+
+TEST(TermKeying, EdgesAreTakenInChunksAsIfWhole) {
+    // Rendered in pieces of 97 frames, with an edge already behind when it arrives (it starts at once),
+    // the samples are those of one whole render.
+    static int16_t whole[9600], pieces[9600];
+    TermTone a = {}, b = {};
+    const TermToneEdge edges[] = {{1000, 588}, {3000, 0}, {5000, 588}, {7000, 0}};
+    TermToneRender(&a, edges, 4, whole, 9600);
+    int used = 0;
+    for (int at = 0; at < 9600; at += 97) used += TermToneRender(&b, edges + used, 4 - used, pieces + at, std::min(97, 9600 - at));
+    EXPECT_EQ(used, 4);
+    for (int i = 0; i < 9600; i++) ASSERT_EQ(whole[i], pieces[i]) << i;
+    // Key times become frames on the stream's clock, rounded to the nearest frame.
+    EXPECT_EQ(TermToneFrameOf(1000000 + 20000, 1000000), 960u);
+    EXPECT_EQ(TermToneFrameOf(1000000 + 10, 1000000), 0u);
+    EXPECT_EQ(TermToneFrameOf(1000000 + 11, 1000000), 1u);
+    EXPECT_EQ(TermToneFrameOf(999000, 1000000), 0u);
 }
 
 TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
@@ -99,10 +177,13 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
         name = device;
         HarnessResult r = HarnessRun(HarnessScript(), [] {
             setenv("KEYLOG_SOUND", name, 1);
-            TermSpeaker(588);
+            TermSound(SoundReady);
+            TermSound(SoundStart);
+            TermSpeaker(588, RealUs());
             struct timespec ts = {0, 50 * 1000 * 1000};
             nanosleep(&ts, nullptr);
-            TermSpeaker(0);
+            TermSpeaker(0, RealUs());
+            TermSound(SoundStop);
             TermSoundSilence();
             uint64_t t0 = RealUs();
             TermSoundStop();
@@ -112,6 +193,71 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
         ASSERT_EQ(r.end, EndReturned) << device << r.err;
         EXPECT_EQ(r.err, "1") << device;
     }
+}
+
+namespace {
+
+// How often the sidetone's thread has gone to sleep so far (-1 when there is no such thread).
+long SidetoneSleeps() {
+    char path[300], line[128];
+    DIR* tasks = opendir("/proc/self/task");
+    struct dirent* e;
+    while (tasks && (e = readdir(tasks)) != nullptr) {
+        int tid = atoi(e->d_name);
+        if (tid <= 0) continue;
+        snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+        FILE* f = fopen(path, "r");
+        if (!f) continue;
+        bool found = fgets(line, sizeof line, f) && strcmp(line, "sidetone\n") == 0;
+        fclose(f);
+        if (!found) continue;
+        snprintf(path, sizeof path, "/proc/self/task/%d/status", tid);
+        f = fopen(path, "r");
+        long n = -1;
+        while (f && fgets(line, sizeof line, f))
+            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+        if (f) fclose(f);
+        closedir(tasks);
+        return n;
+    }
+    if (tasks) closedir(tasks);
+    return -1;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
+    // On ALSA's "null" device: readied, the thread sleeps; a message's stream wakes it every few
+    // milliseconds; stopped, it sleeps again until the next message.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        setenv("KEYLOG_SOUND", "null", 1);
+        TermSound(SoundReady);
+        struct timespec ts = {0, 300 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+        long a = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long ready = SidetoneSleeps() - a;
+        TermSound(SoundStart);
+        TermSpeaker(588, RealUs() + 25000);
+        TermSpeaker(0, RealUs() + 65000);
+        nanosleep(&ts, nullptr);
+        long b = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long streaming = SidetoneSleeps() - b;
+        TermSound(SoundStop);
+        struct timespec tail = {0, 700 * 1000 * 1000};
+        nanosleep(&tail, nullptr);  // the tail: the last sound heard
+        long c = SidetoneSleeps();
+        nanosleep(&ts, nullptr);
+        long stopped = SidetoneSleeps() - c;
+        fprintf(stderr, "%d %d %d %d", a >= 0, ready < 3, streaming > 30, stopped < 3);
+        TermSoundStop();
+        if (a < 0 || ready >= 3 || streaming <= 30 || stopped >= 3)
+            fprintf(stderr, " (sleeps: ready %ld, streaming %ld, stopped %ld)", ready, streaming, stopped);
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone thread: no ALSA \"null\" device here";
+    EXPECT_EQ(r.err, "1 1 1 1");
 }
 
 TEST(TermKeying, PreciseWaitsNeverEndEarly) {
@@ -183,4 +329,191 @@ TEST(TermKeying, TheRealTimePriorityLastsOnlyWhileKeying) {
         ASSERT_EQ(r.end, EndReturned) << r.err;
         EXPECT_EQ(r.err, "1 1") << (off ? "KEYLOG_REALTIME=0" : "default");
     }
+}
+
+/* ------------------------------------------------ the port held alone, never left keyed */
+
+namespace {
+
+// The serial device of the port tests: $KEYLOG_TEST_SERIAL, else /dev/ttyS0.
+const char* TestSerial() {
+    const char* given = getenv("KEYLOG_TEST_SERIAL");
+    return given && *given ? given : "/dev/ttyS0";
+}
+
+// A watcher's descriptor of the serial device, or -1 when the machine has none that works. The speed is
+// set to 0 first, so neither this open nor a later one raises DTR and RTS. The tests of the device run
+// one at a time (ctest runs them side by side): the watcher first waits for a lock of its own, kept
+// until the test process ends.
+int OpenWatcher() {
+    static int lock = -1;
+    if (lock < 0) {
+        lock = open("/tmp/keylog_serial_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock >= 0) flock(lock, LOCK_EX);
+    }
+    int fd = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct termios t;
+    int bits = 0;
+    if (tcgetattr(fd, &t) != 0 || ioctl(fd, TIOCMGET, &bits) != 0) {
+        close(fd);
+        return -1;
+    }
+    cfsetospeed(&t, B0);
+    cfsetispeed(&t, B0);
+    tcsetattr(fd, TCSANOW, &t);
+    int low = 0;
+    ioctl(fd, TIOCMSET, &low);
+    return fd;
+}
+
+// DTR and RTS as the watcher reads them (TIOCM_DTR | TIOCM_RTS bits).
+int Lines(int fd) {
+    int bits = 0;
+    ioctl(fd, TIOCMGET, &bits);
+    return bits & (TIOCM_DTR | TIOCM_RTS);
+}
+
+// Waits up to two seconds for the lines to read want.
+bool LinesBecome(int fd, int want) {
+    for (int i = 0; i < 200; i++) {
+        if (Lines(fd) == want) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A child that opens COM1 on the test device through the port layer, keys it down and waits to be
+// killed; it tells the parent through ready whether the open worked ('1') or the port was held ('b').
+pid_t KeyDownChild(int ready) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("KEYLOG_COM1", TestSerial(), 1);
+    char device[64];
+    int result = TermPortOpen(PortCom, 1, device, sizeof device);
+    if (result == PortOpened) TermPortWrite(3);
+    char c = result == PortOpened ? '1' : result == PortBusy ? 'b' : '0';
+    if (write(ready, &c, 1) != 1) _exit(3);
+    for (;;) pause();
+}
+
+// Waits up to ten seconds for a process to ignore SIGINT (the guard has set up its signals).
+bool IgnoresInterrupt(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    for (int i = 0; i < 1000; i++) {
+        FILE* f = fopen(path, "r");
+        char line[256];
+        unsigned long long mask = 0;
+        while (f && fgets(line, sizeof line, f))
+            if (sscanf(line, "SigIgn: %llx", &mask) == 1) break;
+        if (f) fclose(f);
+        if (mask & (1ull << (SIGINT - 1))) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Reads the child's one-byte answer.
+char ChildAnswer(int fd) {
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return 0;
+    return c;
+}
+
+}  // namespace
+
+TEST(TermKeying, TheGuardDropsTheLinesWhenItsPipeClosesAndOnlyThen) {
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int port = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(port, 0);
+    pid_t guard = fork();
+    if (guard == 0) {
+        close(p[1]);
+        TermPortGuard(port, p[0], PortCom, 0);
+    }
+    close(p[0]);
+    int keyed = TIOCM_DTR | TIOCM_RTS;
+    ioctl(port, TIOCMSET, &keyed);
+    ASSERT_EQ(Lines(watch), keyed);
+    // Signals of the terminal do not end it: the lines stay as the program keys them.
+    ASSERT_TRUE(IgnoresInterrupt(guard));
+    kill(guard, SIGINT);
+    kill(guard, SIGHUP);
+    usleep(100000);
+    EXPECT_EQ(waitpid(guard, nullptr, WNOHANG), 0);
+    EXPECT_EQ(Lines(watch), keyed);
+    // The pipe closes (the program is gone): the lines go low and the guard ends.
+    close(p[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(guard, &status, 0), guard);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Lines(watch), 0);
+    close(port);
+    close(watch);
+}
+
+// A watcher on the test device and a first keyer that has opened COM1 on it and keyed down; the test
+// is skipped where the machine has no such device or another program holds it.
+class TermKeyingPort : public ::testing::Test {
+  protected:
+    int watch = -1, answer[2] = {-1, -1};
+    pid_t first = 0;
+
+    void SetUp() override {
+        watch = OpenWatcher();
+        if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+        ASSERT_EQ(pipe(answer), 0);
+        char c = StartKeyer(&first);
+        if (c == 'b') GTEST_SKIP() << TestSerial() << " is held by another program";
+        ASSERT_EQ(c, '1');
+    }
+    void TearDown() override {
+        Kill(first);
+        for (int fd : {answer[0], answer[1], watch})
+            if (fd >= 0) close(fd);
+    }
+    // Starts a keyer child and gives its answer.
+    char StartKeyer(pid_t* pid) {
+        *pid = KeyDownChild(answer[1]);
+        return ChildAnswer(answer[0]);
+    }
+    // Kills a keyer child with SIGKILL, as nothing can catch.
+    static void Kill(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+};
+
+TEST_F(TermKeyingPort, AKeylogKilledDuringAKeyDownLeavesTheLinesLow) {
+    // The watcher holds the device open, so the kernel's own hang-up at the last close never comes:
+    // only the guard can drop the lines.
+    EXPECT_EQ(Lines(watch), TIOCM_DTR | TIOCM_RTS);  // key down: DTR, and RTS for the transmitter
+    Kill(first);
+    EXPECT_TRUE(LinesBecome(watch, 0)) << "lines " << Lines(watch);
+}
+
+TEST_F(TermKeyingPort, ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone) {
+    // The first keys down, the second is told the port is in use; then the first goes, and the
+    // second's open must not have raised the lines.
+    pid_t second = 0;
+    EXPECT_EQ(StartKeyer(&second), 'b');
+    Kill(second);
+    Kill(first);
+    EXPECT_TRUE(LinesBecome(watch, 0));
+    // The first is gone: the port is free again once its guard has ended too (at once after the lines).
+    pid_t third = 0;
+    char c = 0;
+    for (int i = 0; i < 200 && (c = StartKeyer(&third)) == 'b'; i++) {
+        Kill(third);
+        usleep(10000);
+    }
+    EXPECT_EQ(c, '1');
+    Kill(third);
+    EXPECT_TRUE(LinesBecome(watch, 0));
 }

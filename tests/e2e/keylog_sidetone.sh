@@ -1,0 +1,118 @@
+#!/bin/bash
+# The sidetone through a real sound server: a private PulseAudio (its own runtime directory, a null
+# sink, the native protocol on a socket there) that keylog reaches through ALSA's pulse plugin. The
+# sink's monitor is recorded with parec while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
+# each as long as its key-down (+-2 ms), at 588 Hz, rising and falling in 3-6 ms (10 % to 90 %), the
+# first tone of the run included. Then, with the recording stopped, 5 s of idle: keylog and the
+# server each use less than 0.5 % of a core. Last, two letters of the keyboard sender sound whole.
+#
+# Usage: keylog_sidetone.sh BUILD_DIR
+
+NAME=keylog_sidetone
+source "$(dirname "$0")/tmux_lib.bash"
+HERE=$(cd "$(dirname "$0")" && pwd)
+for tool in pulseaudio parec python3; do
+    command -v $tool >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 0; }
+done
+[ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pulse.so ] || ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 ||
+    { echo "SKIP: ALSA's pulse plugin missing"; exit 0; }
+
+# The private sound server.
+PA="$WORK/pulse"
+mkdir -p "$PA"
+chmod 700 "$PA"
+cat >"$PA/server.pa" <<CONFIG
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PA/native
+load-module module-null-sink sink_name=keylog_test rate=48000 channels=1 norewinds=1
+set-default-sink keylog_test
+CONFIG
+# Root is allowed a per-user server when it is not a daemon of the system; it must never exit by itself.
+(cd "$PA" && exec env XDG_RUNTIME_DIR="$PA" HOME="$PA" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disallow-exit --disallow-module-loading=no --use-pid-file=no -F "$PA/server.pa" --log-target=stderr \
+    >"$PA/log" 2>&1) &
+PA_PID=$!
+REC_PID=
+stop_sound() {
+    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
+    kill "$PA_PID" 2>/dev/null
+    wait 2>/dev/null
+}
+trap 'stop_sound; cleanup' EXIT
+export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat "$PA/log"; exit 1; }
+
+# keylog in CW with no keying port: the sidetone alone.
+printf 'F1:  PARIS\r\n' >"$WORK/Texts.lst"
+cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
+step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
+start_program 80 25
+tm set-option -g escape-time 0 >/dev/null
+step "Any key to continue" Space
+step "Contest name" Enter
+step "OPERATING" Enter
+step "SB" Home Enter
+step "CW PORT" Enter
+step "OWN CALL:" C-u qq1abc Enter
+step "log is not found" Enter
+step "CATEGORY:" Enter
+step "SENT  NR:" Enter
+wait_for "Alt+H = HELP"
+KEYLOG_PID=$(pgrep -P "$(tm display-message -p -t main '#{pane_pid}')" -x keylog)
+[ -n "$KEYLOG_PID" ] || { echo "FAIL: keylog's process not found"; exit 1; }
+
+# The recording runs from before the first message until well after it.
+parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/tone.raw" &
+REC_PID=$!
+sleep 1
+tm send-keys -t main F1
+sleep 5
+kill -INT "$REC_PID"
+wait "$REC_PID" 2>/dev/null
+REC_PID=
+
+# P .--.  A .-  R .-.  I ..  S ...  at 40 ms a unit
+python3 "$HERE/sidetone_measure.py" "$WORK/tone.raw" 588 2 3 6 \
+    40 120 120 40  40 120  40 120 40  40 40  40 40 40 || { echo "FAIL: the sidetone"; exit 1; }
+
+# Idle: nothing streamed, nothing to mix.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+sleep 1
+k0=$(ticks "$KEYLOG_PID"); s0=$(ticks "$PA_PID"); t0=$(date +%s%N)
+sleep 5
+k1=$(ticks "$KEYLOG_PID"); s1=$(ticks "$PA_PID"); t1=$(date +%s%N)
+hz=$(getconf CLK_TCK)
+# Percent of a core: ticks / hz over the seconds elapsed.
+pct() { awk -v d="$1" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }'; }
+kp=$(pct $((k1 - k0))); sp=$(pct $((s1 - s0)))
+echo "idle: keylog $kp %, sound server $sp %"
+awk -v k="$kp" -v s="$sp" 'BEGIN { exit !(k < 0.5 && s < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
+pactl list sink-inputs | grep -q "keylog" && { echo "FAIL: keylog holds a stream between messages"; exit 1; }
+
+# The keyboard sender: each typed letter opens a stream of its own, and sounds whole (U - 5 ms).
+parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/sender.raw" &
+REC_PID=$!
+sleep 1
+tm send-keys -t main M-k
+wait_for "KeyBoard sender:"
+tm send-keys -t main e
+sleep 1
+tm send-keys -t main e
+sleep 1
+tm send-keys -t main Escape
+wait_for "FuncKeys sender:"
+sleep 1
+kill -INT "$REC_PID"
+wait "$REC_PID" 2>/dev/null
+REC_PID=
+python3 "$HERE/sidetone_measure.py" "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
+
+tm send-keys -t main M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+expect_restored
+echo "PASS"
