@@ -35,8 +35,17 @@ rig_stop() {
     RIG_PID=
 }
 
-# Sends rigctl commands to the dummy radio ("F 14025000", "M CW 500").
-rig() { rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null || { echo "FAIL: rigctl $*"; exit 1; }; }
+# Sends rigctl commands to the dummy radio ("F 14025000", "M CW 500"). rigctld 4.5 may cut off a
+# client that arrives as another leaves (it closes the leaver's descriptor three times): the
+# commands, which only set values, are sent again then.
+rig() {
+    for _ in 1 2 3; do
+        rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "FAIL: rigctl $*"
+    exit 1
+}
 
 # Row n of the pane.
 row() { tm capture-pane -p -t main | sed -n "${1}p"; }
