@@ -69,6 +69,10 @@ struct RigHamlibRun {
     char why[300] = "";                 // the reason, for after the program's exit
 };
 
+// Atomics that take no lock work alike in both processes.
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the shared page needs lock-free atomics");
+
 // What the radio's process remembers between two readings.
 struct RigHamlibLook {
     uint64_t lastHz;  // the frequency of the last reading, 0 none
@@ -302,7 +306,8 @@ static void RigHamlibRefresh() {
     uint64_t now = RigHamlibNowMs();
     if (RigHamlib.child && now >= RigHamlib.checkMs) {
         RigHamlib.checkMs = now + RigCheckMs;
-        if (waitpid(RigHamlib.child, nullptr, WNOHANG) == RigHamlib.child) {
+        pid_t w = waitpid(RigHamlib.child, nullptr, WNOHANG);
+        if (w == RigHamlib.child || (w < 0 && errno == ECHILD)) {  // ECHILD: reaped already (SIGCHLD ignored)
             RigHamlib.child = 0;
             if (run->unusable.load()) {
                 ProgramAfterExitNote(run->why);

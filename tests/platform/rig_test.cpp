@@ -67,7 +67,9 @@ std::string ProcText(const std::string& path) {
 }
 
 // True when the process ("self" or a pid) has Hamlib's library mapped.
-bool MapsHamlib(const std::string& pid) { return ProcText("/proc/" + pid + "/maps").find("libhamlib") != std::string::npos; }
+bool MapsHamlib(const std::string& pid) {
+    return ProcText("/proc/" + pid + "/maps").find("libhamlib") != std::string::npos;
+}
 
 // The radio's processes under this one, zombies included.
 std::vector<int> RadioProcesses() {
@@ -80,7 +82,8 @@ std::vector<int> RadioProcesses() {
         char state = 0;
         int ppid = 0;
         if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-        if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == "hamlib-radio") found.push_back(atoi(e->d_name));
+        std::string name = stat.substr(open + 1, close - open - 1);
+        if (ppid == getpid() && name == "hamlib-radio") found.push_back(atoi(e->d_name));
     }
     if (dir) closedir(dir);
     return found;
@@ -236,7 +239,7 @@ TEST(RigHamlib, HamlibRunsInAProcessOfItsOwnThatIsRestartedAfterACrashAndEndsWit
     }
     // The stop ends the radio's process and reaps it: not even a zombie is left.
     EXPECT_TRUE(RadioProcesses().empty());
-    EXPECT_FALSE(ProcText("/proc/" + std::to_string(radioPid) + "/stat").find("hamlib-radio") != std::string::npos);
+    EXPECT_EQ(ProcText("/proc/" + std::to_string(radioPid) + "/stat").find("hamlib-radio"), std::string::npos);
     EXPECT_FALSE(MapsHamlib("self"));
     close(keptFd);
     unlink(kept);
