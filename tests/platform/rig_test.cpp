@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -243,6 +245,44 @@ TEST(RigHamlib, HamlibRunsInAProcessOfItsOwnThatIsRestartedAfterACrashAndEndsWit
     EXPECT_FALSE(MapsHamlib("self"));
     close(keptFd);
     unlink(kept);
+}
+
+TEST(RigHamlib, TheRadiosProcessDiesWithAProgramThatIsKilled) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
+    // This process takes in the orphans of its children, so it sees how the radio's process ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t program = fork();
+    if (program == 0) {  // the program: starts the radio, tells the radio's pid, waits to be killed
+        HamlibRadio radio("1");
+        WaitForReading([](const RigReading& r) { return r.link == RigAnswering; });
+        std::vector<int> radios = RadioProcesses();
+        int radioPid = radios.size() == 1 ? radios[0] : 0;
+        if (write(pipeFds[1], &radioPid, sizeof radioPid) != (ssize_t)sizeof radioPid) _exit(1);
+        for (;;) pause();
+    }
+    close(pipeFds[1]);
+    int radioPid = 0;
+    ASSERT_EQ(read(pipeFds[0], &radioPid, sizeof radioPid), (ssize_t)sizeof radioPid);
+    close(pipeFds[0]);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_GT(radioPid, 0);
+    // The kernel kills the radio's process with the program: it holds no port a second longer.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 250 && ended == 0; i++) {
+        ended = waitpid(radioPid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {  // not to leave it behind, whatever the test says
+        kill(radioPid, SIGKILL);
+        waitpid(radioPid, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_EQ(ended, radioPid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 TEST(RigHamlib, UnknownModelShowsNoAnswer) {
