@@ -4,8 +4,8 @@
 #   resident memory, the time a burst of 1000 typed keys (100 QSOs) takes to show,
 #   and how soon a lone Esc empties the call field.
 #
-# With RADIO=1 a rigctld with Hamlib's dummy radio runs on 127.0.0.1 and keylog reads it (polling
-# included in the figures).
+# With RADIO=1 a rigctld with Hamlib's dummy radio runs on 127.0.0.1 and keylog reads it (the polling
+# of the radio's process included in the CPU figure).
 #
 # Usage: [RADIO=1] bench/terminal_figures.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -36,8 +36,20 @@ done
 sleep 1
 pid=$(tm display-message -p -t main '#{pane_pid}')
 
-# CPU time of every thread in nanoseconds, and the times the process went to sleep.
-cpu_ns() { local t=0 f; for f in /proc/"$pid"/task/*/schedstat; do t=$((t + $(awk '{print $1}' "$f"))); done; echo "$t"; }
+# The radio's process beside keylog (Hamlib runs there), when a radio is set up.
+radio=
+for f in /proc/[0-9]*/stat; do
+    awk -v p="$pid" '$2 == "(hamlib-radio)" && $4 == p { found = 1 } END { exit !found }' "$f" 2>/dev/null &&
+        radio=$(basename "$(dirname "$f")")
+done
+
+# CPU time of every thread of keylog and of the radio's process in nanoseconds, and the times keylog
+# went to sleep.
+cpu_ns() {
+    local t=0 f
+    for f in /proc/"$pid"/task/*/schedstat ${radio:+/proc/$radio/task/*/schedstat}; do t=$((t + $(awk '{print $1}' "$f"))); done
+    echo "$t"
+}
 sleeps() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/status"; }
 n0=$(cpu_ns); w0=$(sleeps); m0=$(awk '{print $1}' /proc/"$pid"/task/"$pid"/schedstat)
 sleep "$SECONDS_TO_MEASURE"
@@ -46,6 +58,8 @@ awk -v d=$((n1 - n0)) -v s="$SECONDS_TO_MEASURE" -v w=$((w1 - w0)) \
     -v m=$((m1 - m0)) 'BEGIN { printf "idle CPU: %.3f %% of one core over %d s (%d wake-ups; the main thread %.3f %%)\n",
                           100 * d / 1e9 / s, s, w, 100 * m / 1e9 / s }'
 echo "resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
+[ -z "$radio" ] || echo "the radio's process beside it: $(awk '/VmRSS/ {print $2, $3}' "/proc/$radio/status")" \
+    "($(awk '/^Private/ {n += $2} END {print n}' "/proc/$radio/smaps_rollup") kB of it its own)"
 
 # Waits until the pane shows a text; prints the seconds since start (a float).
 shown_after() {

@@ -24,17 +24,23 @@ enum { RigLookMs = 200 };
 
 /* --------------------------------------------------------------- reading */
 
-// Publishes a reading as one atomic value, so a reader never sees half of it.
-void RigPublish(int link, uint64_t hz, int mode) {
-    uint64_t packed = (hz & 0x0FFFFFFFFFFFFFFFull) << 4 | (uint64_t)(mode & 3) << 2 | (uint64_t)(link & 3);
-    Rig.reading.store(packed, std::memory_order_release);
+// Packs a reading into one value.
+uint64_t RigPackReading(int link, uint64_t hz, int mode) {
+    return (hz & 0x0FFFFFFFFFFFFFFFull) << 4 | (uint64_t)(mode & 3) << 2 | (uint64_t)(link & 3);
 }
 
-// The last reading; a stand-in brings it up to date first.
+// Unpacks a reading.
+RigReading RigUnpackReading(uint64_t packed) { return {(int)(packed & 3), packed >> 4, (int)(packed >> 2 & 3)}; }
+
+// Publishes a reading as one atomic value, so a reader never sees half of it.
+void RigPublish(int link, uint64_t hz, int mode) {
+    Rig.reading.store(RigPackReading(link, hz, mode), std::memory_order_release);
+}
+
+// The last reading; the driver brings it up to date first where it has a way to.
 RigReading RigCurrent() {
     if (Rig.started && Rig.driver && Rig.driver->refresh) Rig.driver->refresh();
-    uint64_t packed = Rig.reading.load(std::memory_order_acquire);
-    return {(int)(packed & 3), packed >> 4, (int)(packed >> 2 & 3)};
+    return RigUnpackReading(Rig.reading.load(std::memory_order_acquire));
 }
 
 // Queues a tuning request with the driver.

@@ -1,6 +1,6 @@
 // The radio: the frequency and mode the transceiver is on, read over its CAT line.
 //
-// A driver reads the radio where the program cannot see it (the Hamlib driver in a thread of its own,
+// A driver reads the radio where the program cannot see it (the Hamlib driver in a process of its own,
 // the headless stand-in from a timeline) and publishes each reading as one atomic value. The programs
 // only look at the last reading and ask for tuning; neither ever waits for the radio.
 #pragma once
@@ -35,7 +35,7 @@ struct RigSettings {
 struct RigDriver {
     bool (*start)(const RigSettings* settings);  // starts reading the radio; false when it cannot at all
     void (*tune)(uint64_t hz);                   // queues a tuning request; never waits
-    void (*refresh)();                           // brings the reading up to date (stand-ins), or null
+    void (*refresh)();                           // brings the reading up to date, or null (it is published)
     void (*stop)();                              // stops reading the radio
 };
 
@@ -58,6 +58,10 @@ void RigTune(uint64_t hz);
 int RigIdleWaitMs(int ms);
 // Publishes a reading (for the drivers; any thread).
 void RigPublish(int link, uint64_t hz, int mode);
+// A reading as one 64-bit value (hz << 4 | mode << 2 | link), so it passes between threads or
+// processes whole; and back.
+uint64_t RigPackReading(int link, uint64_t hz, int mode);
+RigReading RigUnpackReading(uint64_t packed);
 
 /* --------------------------------------------------------- amateur bands */
 

@@ -1,67 +1,118 @@
-// The radio through Hamlib. Every Hamlib call runs in one thread of its own: a radio may take seconds
-// to answer, or vanish mid-contest, and neither the key wait nor the keying may ever wait for it. The
-// thread opens the radio, then five times a second carries out the newest tuning request and reads
-// the frequency and mode; two failed reads in a row close the radio, the reading says no answer, and
-// the thread opens it again every second until it answers. Hamlib's own messages would land on the
-// terminal outside the screen model, so they are silenced. The library is loaded only when a radio is
-// set up: it takes some 4 MB of memory that a program without a radio has no use for.
+// The radio through Hamlib. Every Hamlib call runs in a process of its own, forked from the program
+// when the radio starts: a radio may take seconds to answer, or vanish mid-contest, and neither the
+// key wait nor the keying may ever wait for it; and the library, with the capability tables of every
+// radio model it knows, takes some 5 MB of memory that would otherwise count against the program's.
+// The radio's process opens the radio, then five times a second carries out the newest tuning request
+// and reads the frequency and mode into a page both processes share; two failed reads in a row close
+// the radio, the reading says no answer, and the radio is opened again every second until it answers.
+// The program only copies the shared reading when it looks; a radio's process that dies (a crash in
+// Hamlib) shows as no answer, and a new one is started a second later. The radio's process ends with
+// the program's (the kernel kills it) and touches nothing of the program's: it has its own session, no
+// terminal, /dev/null for its standard streams, none of the program's files, the default signal
+// handlers, and it ends with _exit. Hamlib's own messages are silenced all the same.
 #include "platform/rig_hamlib.h"
 
 #include "platform/rig.h"
 
 #if KEYLOG_HAVE_HAMLIB
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <hamlib/rig.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/program.h"
 
 enum {
     RigPollMs = 200,       // one reading every fifth of a second
     RigModeEvery = 5,      // readings between two questions for the mode while the dial stands still
-    RigReopenMs = 1000,    // a radio that does not answer is tried again every second
+    RigReopenMs = 1000,    // a radio that does not answer, or a radio's process that died, is tried again every second
     RigFailuresToClose = 2,  // failed reads in a row before the radio counts as gone
-    RigStopWaitMs = 500,   // how long the end waits for the thread before leaving it behind
+    RigStopWaitMs = 500,   // how long the end waits for the radio's process before killing it
+    RigCheckMs = 100,      // how often the program looks whether the radio's process still runs
 };
 
-// The Hamlib entries the thread uses, taken from the library when the first radio is set up.
+// The name the radio's process shows in ps and top.
+static const char RigProcessName[] = "hamlib-radio";
+
+// The Hamlib entries the radio's process uses, taken from the library when it starts.
 #define RIG_HAMLIB_ENTRIES(X)                                                                              \
     X(rig_set_debug) X(rig_set_debug_callback) X(rig_init) X(rig_set_cache_timeout_ms) X(rig_token_lookup) \
     X(rig_set_conf) X(rig_open) X(rig_close) X(rig_cleanup) X(rig_set_freq) X(rig_get_freq) X(rig_get_mode)
 struct RigHamlibLibrary {
-    void* handle;  // null until loaded
+    void* handle;  // null until loaded (only ever in the radio's process)
 #define RIG_HAMLIB_POINTER(name) decltype(&::name) name;
     RIG_HAMLIB_ENTRIES(RIG_HAMLIB_POINTER)
 #undef RIG_HAMLIB_POINTER
 };
 static RigHamlibLibrary Hamlib;
 
+// One run of the radio, in a page shared by the program and the radio's process (MAP_SHARED): the
+// only things they share. A new radio's process after a crash takes over the same run.
+struct RigHamlibRun {
+    RigSettings settings;               // what to open
+    std::atomic<bool> stop{false};      // the program asked the radio's process to end
+    std::atomic<uint64_t> tuneHz{0};    // the newest tuning request, 0 for none (a newer one replaces it)
+    std::atomic<uint64_t> reading{0};   // the radio's last reading, packed (RigPackReading)
+    std::atomic<bool> unusable{false};  // the library cannot be had: why says why, no new process helps
+    char why[300] = "";                 // the reason, for after the program's exit
+};
+
+// Atomics that take no lock work alike in both processes.
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the shared page needs lock-free atomics");
+
+// What the radio's process remembers between two readings.
+struct RigHamlibLook {
+    uint64_t lastHz;  // the frequency of the last reading, 0 none
+    int lastMode;     // the mode kind of the last reading
+    int sinceMode;    // readings since the mode was last asked for
+};
+
+// The program's side of the current run.
+struct RigHamlibState {
+    RigHamlibRun* run;   // the shared page, null while no radio is started
+    pid_t child;         // the radio's process, 0 while none runs
+    uint64_t restartMs;  // when a radio's process is started again after one died, 0 never
+    uint64_t checkMs;    // when to look next whether the radio's process still runs
+};
+static RigHamlibState RigHamlib;
+
+/* ------------------------------------------------ the radio's process */
+
+// Monotonic milliseconds.
+static uint64_t RigHamlibNowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
 // Loads the library the build was made with (or the system's of the same major version); false, with
-// the reason noted for after the exit, when it cannot be had.
-static bool RigHamlibLoad() {
-    if (Hamlib.handle) return true;
+// the reason in the run for the program to note, when it cannot be had.
+static bool RigHamlibLoad(RigHamlibRun* run) {
     const char* const names[] = {KEYLOG_HAMLIB_LIBRARY, "libhamlib.so.4", "libhamlib.so"};
     void* handle = nullptr;
     for (const char* name : names)
         if (name[0] && (handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-    char why[300];
     if (!handle) {
-        snprintf(why, sizeof why, "no radio: Hamlib cannot be loaded (%s)", dlerror());
-        ProgramAfterExitNote(why);
+        snprintf(run->why, sizeof run->why, "no radio: Hamlib cannot be loaded (%s)", dlerror());
         return false;
     }
 #define RIG_HAMLIB_TAKE(name)                                                                  \
     Hamlib.name = (decltype(&::name))dlsym(handle, #name);                                     \
     if (!Hamlib.name) {                                                                        \
-        snprintf(why, sizeof why, "no radio: the Hamlib library has no %s", #name);            \
-        ProgramAfterExitNote(why);                                                             \
+        snprintf(run->why, sizeof run->why, "no radio: the Hamlib library has no %s", #name);  \
         return false;                                                                          \
     }
     RIG_HAMLIB_ENTRIES(RIG_HAMLIB_TAKE)
@@ -70,34 +121,12 @@ static bool RigHamlibLoad() {
     return true;
 }
 
-// One run of the thread and what it shares with the program. Each start makes a new one, so a thread
-// left behind in a slow radio's call can only see its own stop and never publishes again.
-struct RigHamlibRun {
-    RigSettings settings;             // what to open
-    std::atomic<bool> stop{false};    // the program asked the thread to end
-    std::atomic<uint64_t> tuneHz{0};  // the newest tuning request, 0 for none (a newer one replaces it)
-    uint64_t lastHz = 0;              // the frequency of the last reading (the thread's own), 0 none
-    int lastMode = 0;                 // the mode kind of the last reading
-    int sinceMode = 0;                // readings since the mode was last asked for
-};
-
-// The thread of the current run.
-struct RigHamlibState {
-    RigHamlibRun* run;  // null while no thread runs
-    pthread_t thread;
-};
-static RigHamlibState RigHamlib;
-
-// Monotonic milliseconds of the thread's own.
-static uint64_t RigHamlibNowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
+// True while the radio's process is to go on: no stop asked for, and the program is still its parent.
+static bool RigHamlibGoOn(RigHamlibRun* run, pid_t parent) { return !run->stop.load() && getppid() == parent; }
 
 // Sleeps until untilMs in steps of a poll at most, so a stop is seen within a fifth of a second.
-static void RigHamlibSleepUntil(RigHamlibRun* run, uint64_t untilMs) {
-    while (!run->stop.load()) {
+static void RigHamlibSleepUntil(RigHamlibRun* run, pid_t parent, uint64_t untilMs) {
+    while (RigHamlibGoOn(run, parent)) {
         uint64_t now = RigHamlibNowMs();
         if (now >= untilMs) return;
         uint64_t ms = untilMs - now < (uint64_t)RigPollMs ? untilMs - now : (uint64_t)RigPollMs;
@@ -146,128 +175,200 @@ static void RigHamlibClose(RIG* rig) {
     Hamlib.rig_cleanup(rig);
 }
 
-// Publishes a reading unless the run was stopped meanwhile.
+// Publishes a reading into the shared page unless the run was stopped meanwhile.
 static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode) {
-    if (!run->stop.load()) RigPublish(link, hz, mode);
+    if (!run->stop.load()) run->reading.store(RigPackReading(link, hz, mode));
 }
 
 // One look at the radio: the newest tuning request, then frequency and mode; false when it failed.
 // The mode is asked for with every reading while the dial moves, else once a second: each question
 // costs a round trip, and a radio left alone stays within the idle budget.
-static bool RigHamlibRead(RigHamlibRun* run, RIG* rig) {
+static bool RigHamlibRead(RigHamlibRun* run, RigHamlibLook* look, RIG* rig) {
     uint64_t tune = run->tuneHz.exchange(0);
     if (tune) Hamlib.rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
     freq_t freq = 0;
     if (Hamlib.rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
     uint64_t hz = (uint64_t)(freq + 0.5);
-    if (hz != run->lastHz || ++run->sinceMode >= RigModeEvery) {
+    if (hz != look->lastHz || ++look->sinceMode >= RigModeEvery) {
         rmode_t mode = RIG_MODE_NONE;
         pbwidth_t width = 0;
         if (Hamlib.rig_get_mode(rig, RIG_VFO_CURR, &mode, &width) != RIG_OK) mode = RIG_MODE_NONE;
-        run->lastMode = RigHamlibModeKind(mode);
-        run->sinceMode = 0;
+        look->lastMode = RigHamlibModeKind(mode);
+        look->sinceMode = 0;
     }
-    run->lastHz = hz;
-    RigHamlibPublish(run, RigAnswering, hz, run->lastMode);
+    look->lastHz = hz;
+    RigHamlibPublish(run, RigAnswering, hz, look->lastMode);
     return true;
 }
 
-// The thread: open, read five times a second, reopen after the radio went away.
-static void* RigHamlibThread(void* arg) {
-    RigHamlibRun* run = (RigHamlibRun*)arg;
+// The radio's main loop: open, read five times a second, reopen after the radio went away.
+static void RigHamlibLoop(RigHamlibRun* run, pid_t parent) {
     Hamlib.rig_set_debug(RIG_DEBUG_NONE);  // before any other call: nothing may reach the terminal
     Hamlib.rig_set_debug_callback(RigHamlibQuiet, nullptr);
+    RigHamlibLook look = {0, RigModeOther, 0};
     RIG* rig = nullptr;
     int failures = 0;
-    while (!run->stop.load()) {
+    while (RigHamlibGoOn(run, parent)) {
         uint64_t startMs = RigHamlibNowMs();
         if (!rig) {
             rig = RigHamlibOpen(&run->settings);
             if (!rig) {
                 RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
-                RigHamlibSleepUntil(run, startMs + RigReopenMs);
+                RigHamlibSleepUntil(run, parent, startMs + RigReopenMs);
                 continue;
             }
             failures = 0;
-            run->lastHz = 0;  // the first reading asks for the mode too
+            look.lastHz = 0;  // the first reading asks for the mode too
         }
-        if (RigHamlibRead(run, rig)) {
+        if (RigHamlibRead(run, &look, rig)) {
             failures = 0;
         } else if (++failures >= RigFailuresToClose) {
             RigHamlibClose(rig);
             rig = nullptr;
             RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
         }
-        RigHamlibSleepUntil(run, startMs + RigPollMs);
+        RigHamlibSleepUntil(run, parent, startMs + RigPollMs);
     }
     if (rig) RigHamlibClose(rig);
-    delete run;
-    return nullptr;
+}
+
+// Leaves the program behind: dies with it, has no terminal, no signal handler and no file of the
+// program's, and /dev/null for its standard streams; false when /dev/null cannot be had.
+static bool RigHamlibDetach(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // sent when the thread that forked ends: the program's main thread
+    if (getppid() != parent) return false;  // the program ended before the line above
+    prctl(PR_SET_NAME, RigProcessName);
+    setsid();
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; sig++)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a radio's socket closed under a write is a failed read, not the end
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    for (int fd = 0; fd < 3; fd++) dup2(null, fd);
+    if (close_range(3, ~0u, 0) != 0) {
+        long max = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); fd++) close(fd);
+    }
+    return true;
+}
+
+// The radio's process: detach, load Hamlib, read the radio until told to stop; never returns.
+[[noreturn]] static void RigHamlibChild(RigHamlibRun* run, pid_t parent) {
+    RigHamlib = RigHamlibState{};  // the program's copy of its own side, of no use here
+    if (!RigHamlibDetach(parent)) _exit(1);
+    if (!RigHamlibLoad(run)) {
+        run->unusable.store(true);
+        _exit(1);
+    }
+    RigHamlibLoop(run, parent);
+    _exit(0);  // none of the program's exit handlers: they are the program's
+}
+
+/* ----------------------------------------------------- the program's side */
+
+// Starts a radio's process for the run, its reading at link until it answers; false when none can be
+// forked (tried again a second later).
+static bool RigHamlibSpawn(int link) {
+    RigHamlibRun* run = RigHamlib.run;
+    run->stop.store(false);
+    run->reading.store(RigPackReading(link, 0, RigModeOther));
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) RigHamlibChild(run, parent);
+    RigHamlib.child = pid > 0 ? pid : 0;
+    RigHamlib.restartMs = pid > 0 ? 0 : RigHamlibNowMs() + RigReopenMs;
+    RigHamlib.checkMs = 0;
+    return pid > 0;
+}
+
+// Waits up to ms for the radio's process to end and reaps it; false when it still runs.
+static bool RigHamlibReap(pid_t pid, int ms) {
+    for (int waited = 0;; waited += 5) {
+        pid_t w = waitpid(pid, nullptr, WNOHANG);
+        if (w == pid || (w < 0 && errno != EINTR)) return true;
+        if (waited >= ms) return false;
+        struct timespec pause = {0, 5 * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Copies the radio's reading; a radio's process that ended shows as no answer and is started anew a
+// second later (unless the library itself cannot be had, which is noted for after the exit).
+static void RigHamlibRefresh() {
+    RigHamlibRun* run = RigHamlib.run;
+    if (!run) return;
+    uint64_t now = RigHamlibNowMs();
+    if (RigHamlib.child && now >= RigHamlib.checkMs) {
+        RigHamlib.checkMs = now + RigCheckMs;
+        pid_t w = waitpid(RigHamlib.child, nullptr, WNOHANG);
+        if (w == RigHamlib.child || (w < 0 && errno == ECHILD)) {  // ECHILD: reaped already (SIGCHLD ignored)
+            RigHamlib.child = 0;
+            if (run->unusable.load()) {
+                ProgramAfterExitNote(run->why);
+            } else {
+                RigHamlib.restartMs = now + RigReopenMs;
+            }
+        }
+    }
+    if (RigHamlib.child) {
+        RigReading r = RigUnpackReading(run->reading.load());
+        RigPublish(r.link, r.hz, r.mode);
+        return;
+    }
+    RigPublish(RigNoAnswer, 0, RigModeOther);
+    if (RigHamlib.restartMs && now >= RigHamlib.restartMs) RigHamlibSpawn(RigNoAnswer);
 }
 
 static void RigHamlibStop();
 
-// The end of the process closes the radio first, before the library's own clean-up can run under
-// the thread's feet (a radio caught in a slow answer is left, as at any stop).
+// The end of the program ends the radio's process too, closing the radio first.
 static void RigHamlibAtExit() { RigHamlibStop(); }
 
-// Starts the thread with every signal blocked in it, so the program's handlers run on the main thread.
+// Makes the shared page of a run and starts the radio's process on it.
 static bool RigHamlibStart(const RigSettings* settings) {
     if (RigHamlib.run) return true;
-    if (!RigHamlibLoad()) return false;
-    RigHamlibRun* run = new RigHamlibRun;
-    run->settings = *settings;
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    bool started = pthread_create(&RigHamlib.thread, nullptr, RigHamlibThread, run) == 0;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!started) {
-        delete run;
-        return false;
-    }
-    RigHamlib.run = run;
+    void* page = mmap(nullptr, sizeof(RigHamlibRun), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    RigHamlib.run = new (page) RigHamlibRun;
+    RigHamlib.run->settings = *settings;
+    RigHamlibSpawn(RigWaiting);
     static bool atExit;
     if (!atExit) atexit(RigHamlibAtExit);
     atExit = true;
     return true;
 }
 
-// Hands the newest tuning request to the thread.
+// Hands the newest tuning request to the radio's process.
 static void RigHamlibTune(uint64_t hz) {
     if (RigHamlib.run) RigHamlib.run->tuneHz.store(hz);
 }
 
-// Ends the thread; one caught in a slow radio's call is left to end by itself (it frees its run).
+// Ends the radio's process: asked to stop, it closes the radio within a fifth of a second; one caught
+// in a slow radio's call is killed after half a second. Either way it is reaped: no zombie is left.
 static void RigHamlibStop() {
-    if (!RigHamlib.run) return;
-    RigHamlib.run->stop.store(true);
-    RigHamlib.run = nullptr;
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_nsec += (long)RigStopWaitMs * 1000000L;
-    until.tv_sec += until.tv_nsec / 1000000000L;
-    until.tv_nsec %= 1000000000L;
-    if (pthread_timedjoin_np(RigHamlib.thread, nullptr, &until) != 0) pthread_detach(RigHamlib.thread);
+    RigHamlibRun* run = RigHamlib.run;
+    if (!run) return;
+    run->stop.store(true);
+    pid_t child = RigHamlib.child;
+    if (child && !RigHamlibReap(child, RigStopWaitMs)) {
+        kill(child, SIGKILL);
+        RigHamlibReap(child, RigStopWaitMs);  // a process stuck in the kernel is left to init after the exit
+    }
+    RigHamlib = RigHamlibState{};
+    run->~RigHamlibRun();
+    munmap(run, sizeof(RigHamlibRun));
 }
 
-static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, nullptr, RigHamlibStop};
+static const RigDriver RigHamlibDriver = {RigHamlibStart, RigHamlibTune, RigHamlibRefresh, RigHamlibStop};
 
 // Makes Hamlib the driver.
 void RigHamlibInstall() { RigUseDriver(&RigHamlibDriver); }
-
-// Hamlib 4.5 keeps a few hundred bytes of its own at every open of a network radio after the first;
-// in a sanitizer build that is Hamlib's leak, not the program's.
-#if defined(__SANITIZE_ADDRESS__)
-#define RIG_HAMLIB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RIG_HAMLIB_ASAN 1
-#endif
-#endif
-#if RIG_HAMLIB_ASAN
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
-#endif
 
 // This build reads radios.
 bool RigHamlibBuilt() { return true; }

@@ -1,5 +1,6 @@
-// The radio through Hamlib: one thread opens the radio, reads its frequency and mode five times a
-// second, carries out tuning requests and publishes every reading (platform/rig.h).
+// The radio through Hamlib: a process of its own beside the program ("hamlib-radio") opens the radio,
+// reads its frequency and mode five times a second and carries out tuning requests; the program
+// publishes each reading it finds there (platform/rig.h) and never loads Hamlib itself.
 #pragma once
 
 // Makes Hamlib the radio's driver (a build without Hamlib has no radio: RigStart then says so).

@@ -34,6 +34,7 @@ start_new_contest
 # The band follows the dial: 14 MHz at start, then 7 MHz.
 wait_row 11 "14025.0 kHz"
 wait_row 21 "║     14  "
+expect_hamlib_beside
 rig F 7012300
 wait_row 11 " 7012.3 kHz"
 wait_row 21 "║     7   "
@@ -54,6 +55,7 @@ wait_row 11 "21025.0 kHz"
 wait_row 21 "║     21  "
 refute "RIG: no answer" "after the radio came back"
 quit_keylog
+expect_radio_gone
 
 grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
 expect_kept 7012300 "the first QSO"

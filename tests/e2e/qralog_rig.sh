@@ -33,6 +33,7 @@ start_new_contest
 
 # Band and mode follow the radio: 3.5 MHz in LSB is SB on 3.5; 1.8 MHz in CW is CW on 1.8.
 wait_row 10 " 3525.0 kHz"
+expect_hamlib_beside
 wait_row 21 "║  SB 3.5"
 rig F 1835500 M CW 500
 wait_row 10 " 1835.5 kHz"
@@ -53,6 +54,7 @@ rig F 3571000 M USB 2400
 wait_row 10 " 3571.0 kHz"
 wait_row 21 "║  SB 3.5"
 quit_qralog
+expect_radio_gone
 
 grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
 expect_kept 1835500 "the first QSO"

@@ -35,8 +35,17 @@ rig_stop() {
     RIG_PID=
 }
 
-# Sends rigctl commands to the dummy radio ("F 14025000", "M CW 500").
-rig() { rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null || { echo "FAIL: rigctl $*"; exit 1; }; }
+# Sends rigctl commands to the dummy radio ("F 14025000", "M CW 500"). rigctld 4.5 may cut off a
+# client that arrives as another leaves (it closes the leaver's descriptor three times): the
+# commands, which only set values, are sent again then.
+rig() {
+    for _ in 1 2 3; do
+        rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "FAIL: rigctl $*"
+    exit 1
+}
 
 # Row n of the pane.
 row() { tm capture-pane -p -t main | sed -n "${1}p"; }
@@ -56,6 +65,42 @@ wait_row() {
 # Nothing of Hamlib's own reaches the terminal beside the screen.
 refute_hamlib_output() {
     for text in netrigctl rig_open rig_get "Connection refused" "rigctl"; do refute "$text" "Hamlib wrote to the terminal"; done
+}
+
+# Prints the pids of the processes under the process $1 named $2 (read from /proc: zombies too).
+children_named() {
+    local f line name state ppid
+    for f in /proc/[0-9]*/stat; do
+        line=$(cat "$f" 2>/dev/null) || continue
+        name=${line#*(}
+        name=${name%)*}
+        read -r state ppid _ <<<"${line##*) }"
+        [ "$ppid" = "$1" ] && [ "$name" = "$2" ] && echo "${line%% *}"
+    done
+    return 0
+}
+
+# Fails unless Hamlib is loaded in the radio's process beside the program and not in the program's
+# own; sets RADIO_PID to the radio's process.
+expect_hamlib_beside() {
+    local shell prog
+    shell=$(tm display-message -p -t main '#{pane_pid}')
+    prog=$(children_named "$shell" "$(basename "$PROG")")
+    [ -n "$prog" ] || { echo "FAIL: no $(basename "$PROG") under the pane"; exit 1; }
+    RADIO_PID=$(children_named "$prog" hamlib-radio)
+    [ "$(echo "$RADIO_PID" | wc -w)" = 1 ] || { echo "FAIL: not one radio's process under $prog: $RADIO_PID"; exit 1; }
+    ! grep -q libhamlib "/proc/$prog/maps" || { echo "FAIL: Hamlib is loaded in the program's own process"; exit 1; }
+    grep -q libhamlib "/proc/$RADIO_PID/maps" || { echo "FAIL: the radio's process has no Hamlib"; exit 1; }
+}
+
+# Fails unless the radio's process RADIO_PID is gone (reaped, not left a zombie) within 5 s.
+expect_radio_gone() {
+    for _ in $(seq 50); do
+        [ -e "/proc/$RADIO_PID" ] || return 0
+        sleep 0.1
+    done
+    echo "FAIL: the radio's process $RADIO_PID outlived the program: $(cat "/proc/$RADIO_PID/stat")"
+    exit 1
 }
 
 # Fails unless QQ1ABC.frq holds exactly one QSO at a frequency in Hz (0: none known).

@@ -114,8 +114,9 @@ void RigctldStop(Rigctld* daemon) {
     daemon->pid = -1;
 }
 
-// One command and its answer, read until the answer's last line ("RPRT n", or a value for a get).
-std::string RigctldCommand(int port, const std::string& command) {
+// One command and its answer on a connection of its own, read until rigctld closes it; "" when it
+// could not be sent or no answer came.
+static std::string RigctldCommandOnce(int port, const std::string& command) {
     int fd = ConnectLocal(port);
     if (fd < 0) return "";
     std::string line = command + "\n";
@@ -132,6 +133,18 @@ std::string RigctldCommand(int port, const std::string& command) {
         answer.append(buf, (size_t)n);
     }
     close(fd);
+    return answer;
+}
+
+// One command and its answer. rigctld 4.5 closes the descriptor of a client that has left three
+// times, so a client it accepted meanwhile under the same number may be cut off before its answer:
+// the command (setting or reading a value, so sending it twice does no harm) is sent again then.
+std::string RigctldCommand(int port, const std::string& command) {
+    std::string answer;
+    for (int attempt = 0; attempt < 5 && answer.empty(); attempt++) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answer = RigctldCommandOnce(port, command);
+    }
     return answer;
 }
 

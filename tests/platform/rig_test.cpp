@@ -1,12 +1,23 @@
-// The radio: band edges, the settings, and the Hamlib thread against its in-process dummy radio, a
-// real rigctld that goes away and comes back, and a radio that takes two seconds to answer.
+// The radio: band edges, the settings, and Hamlib's own process against its dummy radio, a real
+// rigctld that goes away and comes back, and a radio that takes two seconds to answer; Hamlib never
+// loaded in the program's process, and the radio's process gone after the stop.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/rig.h"
 #include "platform/rig_hamlib.h"
@@ -48,6 +59,52 @@ struct HamlibRadio {
     }
     bool started;
 };
+
+// The text of a file of /proc ("" when it cannot be read).
+std::string ProcText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// True when the process ("self" or a pid) has Hamlib's library mapped.
+bool MapsHamlib(const std::string& pid) {
+    return ProcText("/proc/" + pid + "/maps").find("libhamlib") != std::string::npos;
+}
+
+// The radio's processes under this one, zombies included.
+std::vector<int> RadioProcesses() {
+    std::vector<int> found;
+    DIR* dir = opendir("/proc");
+    while (dirent* e = dir ? readdir(dir) : nullptr) {
+        std::string stat = ProcText(std::string("/proc/") + e->d_name + "/stat");
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+        std::string name = stat.substr(open + 1, close - open - 1);
+        if (ppid == getpid() && name == "hamlib-radio") found.push_back(atoi(e->d_name));
+    }
+    if (dir) closedir(dir);
+    return found;
+}
+
+// Where each open descriptor of a process points.
+std::vector<std::string> OpenFiles(int pid) {
+    std::vector<std::string> files;
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    while (dirent* e = dir ? readdir(dir) : nullptr) {
+        if (e->d_name[0] == '.') continue;
+        char target[512];
+        ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0) files.push_back(std::string(e->d_name) + " " + std::string(target, (size_t)n));
+    }
+    if (dir) closedir(dir);
+    return files;
+}
 
 }  // namespace
 
@@ -146,6 +203,88 @@ TEST(RigHamlib, DummyRadioAnswersAndIsTuned) {
     EXPECT_EQ(r.link, RigAnswering);
 }
 
+TEST(RigHamlib, HamlibRunsInAProcessOfItsOwnThatIsRestartedAfterACrashAndEndsWithTheStop) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
+    // A file of the program's open at the start, as the log or the keying port would be.
+    char kept[] = "/tmp/rig_test_kept_XXXXXX";
+    int keptFd = mkstemp(kept);
+    ASSERT_GE(keptFd, 0);
+    int radioPid = 0;
+    {
+        HamlibRadio radio("1");
+        ASSERT_TRUE(radio.started);
+        ASSERT_EQ(WaitForReading([](const RigReading& r) { return r.link == RigAnswering; }).link, RigAnswering);
+        EXPECT_FALSE(MapsHamlib("self"));
+        std::vector<int> radios = RadioProcesses();
+        ASSERT_EQ(radios.size(), 1u);
+        radioPid = radios[0];
+        EXPECT_TRUE(MapsHamlib(std::to_string(radioPid)));
+        // None of the program's files, /dev/null for its standard streams, a session of its own (no terminal).
+        std::vector<std::string> files = OpenFiles(radioPid);
+        for (const char* fd : {"0", "1", "2"})
+            EXPECT_NE(std::find(files.begin(), files.end(), std::string(fd) + " /dev/null"), files.end()) << fd;
+        for (auto& f : files) EXPECT_EQ(f.find(kept), std::string::npos) << f;
+        EXPECT_EQ(getsid(radioPid), radioPid);
+
+        // Hamlib crashes: no answer, then a new radio's process a second later that answers and tunes,
+        // and the dead one reaped.
+        ASSERT_EQ(kill(radioPid, SIGKILL), 0);
+        EXPECT_EQ(WaitForReading([](const RigReading& r) { return r.link == RigNoAnswer; }).link, RigNoAnswer);
+        EXPECT_EQ(WaitForReading([](const RigReading& r) { return r.link == RigAnswering; }).link, RigAnswering);
+        radios = RadioProcesses();
+        ASSERT_EQ(radios.size(), 1u);
+        EXPECT_NE(radios[0], radioPid);
+        radioPid = radios[0];
+        RigTune(7025000);
+        EXPECT_EQ(WaitForReading([](const RigReading& r) { return r.hz == 7025000; }).hz, 7025000u);
+        EXPECT_FALSE(MapsHamlib("self"));
+    }
+    // The stop ends the radio's process and reaps it: not even a zombie is left.
+    EXPECT_TRUE(RadioProcesses().empty());
+    EXPECT_EQ(ProcText("/proc/" + std::to_string(radioPid) + "/stat").find("hamlib-radio"), std::string::npos);
+    EXPECT_FALSE(MapsHamlib("self"));
+    close(keptFd);
+    unlink(kept);
+}
+
+TEST(RigHamlib, TheRadiosProcessDiesWithAProgramThatIsKilled) {
+    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
+    // This process takes in the orphans of its children, so it sees how the radio's process ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t program = fork();
+    if (program == 0) {  // the program: starts the radio, tells the radio's pid, waits to be killed
+        HamlibRadio radio("1");
+        WaitForReading([](const RigReading& r) { return r.link == RigAnswering; });
+        std::vector<int> radios = RadioProcesses();
+        int radioPid = radios.size() == 1 ? radios[0] : 0;
+        if (write(pipeFds[1], &radioPid, sizeof radioPid) != (ssize_t)sizeof radioPid) _exit(1);
+        for (;;) pause();
+    }
+    close(pipeFds[1]);
+    int radioPid = 0;
+    ASSERT_EQ(read(pipeFds[0], &radioPid, sizeof radioPid), (ssize_t)sizeof radioPid);
+    close(pipeFds[0]);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_GT(radioPid, 0);
+    // The kernel kills the radio's process with the program: it holds no port a second longer.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 250 && ended == 0; i++) {
+        ended = waitpid(radioPid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {  // not to leave it behind, whatever the test says
+        kill(radioPid, SIGKILL);
+        waitpid(radioPid, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_EQ(ended, radioPid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 TEST(RigHamlib, UnknownModelShowsNoAnswer) {
     HamlibRadio radio("999998");
     ASSERT_TRUE(radio.started);
@@ -191,7 +330,7 @@ TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
     EXPECT_EQ(r.link, RigNoAnswer);
     EXPECT_EQ(r.hz, 0u);
 
-    // It comes back on the same port: the thread finds it by itself.
+    // It comes back on the same port: the radio's process finds it by itself.
     ASSERT_TRUE(RigctldStart(&daemon, port));
     RigctldCommand(daemon.port, "F 3525000");
     r = WaitForReading([](const RigReading& r) { return r.link == RigAnswering && r.hz == 3525000; });
@@ -211,7 +350,7 @@ TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
     {
         HamlibRadio radio("2", "127.0.0.1:" + std::to_string(slow.port));
         ASSERT_TRUE(radio.started);
-        // For three seconds the thread sits in calls that take two seconds each; every look and
+        // For three seconds the radio's process sits in calls that take two seconds each; every look and
         // every tuning request returns at once all the same.
         auto end = Clock::now() + std::chrono::seconds(3);
         Clock::duration longest{};
@@ -228,11 +367,12 @@ TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100);
-        // Stopping does not wait for the slow answer either (the thread is left to end by itself).
+        // Stopping does not wait for the slow answer either (the radio's process is killed).
         auto t0 = Clock::now();
         RigStop();
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 1500);
         EXPECT_EQ(RigCurrent().link, RigOff);
+        EXPECT_TRUE(RadioProcesses().empty());  // killed in its slow call, and reaped
     }
     SlowRadioStop(&slow);
     RigctldStop(&daemon);
