@@ -82,13 +82,10 @@ static int ReplayForExport(TextFile* log) {
     for (;;) {
         int n = FileReadLine(log, line, ExportLineMax);
         if (n < 0) return FileError();
-        for (int i = 0; i < n; i++)
-            if (line[i] == 0) line[i] = ' ';
+        int before = LogStore.replayed;
+        ReplayLogLine(line, n);
         if (!named) TakeContestName(line);
         named = true;
-        if (!IsQsoLine(line)) continue;
-        int before = LogStore.replayed;
-        ParseLogLine(line);
         if (LogStore.replayed == before) continue;
         ExportQso* q = ExportListAdd(&KeylogExport);
         if (!q) return ENOMEM;

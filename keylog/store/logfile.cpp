@@ -264,15 +264,17 @@ bool HasQsoShape(const char* text) {
     return StartsWithTime(line);
 }
 
-// Replays every QSO line of the old log into the new one; a tab or another control byte separates
-// fields as a space does.
+// Reads one line of n bytes back; a tab or another control byte separates fields as a space does.
+void ReplayLogLine(char* line, int n) {
+    BlankControlBytes(line, n);
+    if (IsQsoLine(line) && HasQsoShape(line)) ParseLogLine(line);
+}
+
+// Replays every QSO line of the old log into the new one.
 static void ReplayOldLog(TextFile* old) {
     char line[OldLineMax + 1];
     int n;
-    while ((n = StoreReadLine(old, line, OldLineMax)) >= 0) {
-        BlankControlBytes(line, n);
-        if (IsQsoLine(line) && HasQsoShape(line)) ParseLogLine(line);
-    }
+    while ((n = StoreReadLine(old, line, OldLineMax)) >= 0) ReplayLogLine(line, n);
     StoreCloseRead(old);
 }
 

@@ -47,5 +47,8 @@ void WriteLogHeader();
 bool IsQsoLine(const char* line);
 // True when a line's fields stand where a QSO's do: a known band text after the date, a time after the mode.
 bool HasQsoShape(const char* line);
+// Reads one old log line of n bytes back as a start does: control bytes as spaces, then ParseLogLine when
+// IsQsoLine and HasQsoShape take it for a QSO.
+void ReplayLogLine(char* line, int n);
 // True when minute lies in another quarter of the hour than lastMinute (never from minute 60 on).
 bool OtherQuarter(int minute, int lastMinute);

@@ -86,11 +86,8 @@ static int ReplayForExport(TextFile* log) {
     for (;;) {
         int n = FileReadLine(log, line, OldLineCut);
         if (n < 0) return FileError();
-        for (int i = 0; i < n; i++)
-            if (line[i] == 0) line[i] = ' ';
-        if (!IsOldQsoLine(line)) continue;
         int before = QraRecovery.replayed;
-        ReplayLine(line);
+        ReplayOldLine(line, n);
         if (QraRecovery.replayed > before && !AddExportQso(QraLogTable.count)) return ENOMEM;
     }
 }

@@ -178,6 +178,12 @@ static void RecoveryMessage(const char* text) {
     ProgramIoStop(code, name);  // the reason after the screen; the contest did not start
 }
 
+// Reads one line of n bytes back; a tab or another control byte separates fields as a space does.
+void ReplayOldLine(char* line, int n) {
+    BlankControlBytes(line, n);
+    if (IsOldQsoLine(line) && HasOldQsoShape(line)) ReplayLine(line);
+}
+
 // Replays every QSO line of the old log into the new one.
 static void ReplayOldLog(TextFile* old) {
     char line[OldLineCut + 1];
@@ -187,8 +193,7 @@ static void ReplayOldLog(TextFile* old) {
             if (FileError() != 0) NewLogFailed(old->name);
             break;
         }
-        BlankControlBytes(line, n);  // a tab or another control byte separates fields as a space does
-        if (IsOldQsoLine(line) && HasOldQsoShape(line)) ReplayLine(line);
+        ReplayOldLine(line, n);
     }
     if (!FileClose(old)) NewLogFailed(old->name);
 }

@@ -35,6 +35,9 @@ void RecoverQraLog();
 bool IsOldQsoLine(const char* line);
 // True when a line's fields stand where a QSO's do: a band after the date, a time after the mode.
 bool HasOldQsoShape(const char* line);
+// Reads one old log line of n bytes back as a start does: control bytes as spaces, then ReplayLine when
+// IsOldQsoLine and HasOldQsoShape take it for a QSO.
+void ReplayOldLine(char* line, int n);
 // Reads one old QSO line back (the line is taken apart in place): date, band, mode, time and the
 // tours it starts, then the QSO when the line goes on far enough.
 void ReplayLine(char* line);

@@ -119,6 +119,18 @@ TEST(KeylogExport, BothFilesOfASmallLogAreByteExact) {
     EXPECT_FALSE(r.Exists("QQ1ABC.bak"));
 }
 
+TEST(KeylogExport, ANoteLineWithATimeIsNoQsoAsAtAStart) {
+    // Long, with a ":" after column 10 and no "SCORE", but its fields do not stand where a QSO's do.
+    const std::string note = "Operator note 12:10 - the band went quiet, nothing heard for ten minutes\r\n";
+    const std::string log = LogFile(Qsos, 2) + note + LogLine(Qsos[2]) + LogLine(Qsos[3]) + LogLine(Qsos[4]) + Rule +
+                            "\r\n\r\nTOTAL SCORE:" + std::string(50, ' ') + "6\r\n";
+    HarnessResult r = RunExportIn({{"Vel_Brod.ini", Settings}, {"QQ1ABC.all", log}});
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.File("QQ1ABC.cbr"), JoinedLines(GoldenCabrillo));
+    EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
+}
+
 /* ------------------------------------------------------------ round trip */
 
 // The band edge in kHz and the ADIF band of a log's band text.

@@ -116,6 +116,20 @@ TEST(QralogExport, BothFilesOfASmallLogAreByteExact) {
     EXPECT_FALSE(r.Exists("QQ1ABC.bak"));
 }
 
+TEST(QralogExport, ANoteLineWithATimeIsNoQsoAsAtAStart) {
+    // Long, with a ":" and no "SCORE", but its fields do not stand where a QSO's do.
+    std::string log = LogFile();
+    const std::string second = LogLine(Qsos[1]);
+    log.insert(log.find(second) + second.size(), "Operator note 23:59 - the band went quiet, nothing heard for ten minutes\r\n");
+    HarnessOptions o;
+    o.files = {{"ZOR.ini", Settings}, {"QQ1ABC.all", log}};
+    HarnessResult r = HarnessRun(HarnessScript(), [] { ProgramExit(qra::RunExport()); }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.File("QQ1ABC.cbr"), JoinedLines(GoldenCabrillo));
+    EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
+}
+
 TEST(QralogExport, AMissingLogIsOneLineAndCodeTwo) {
     HarnessOptions o;
     o.files = {{"ZOR.ini", Settings}};
