@@ -23,12 +23,7 @@ step "log is not found" Enter
 step "CATEGORY:" Enter
 step "SENT  NR:" Enter
 wait_for "Alt+H = HELP"
-tm send-keys -t main qq2xyz Tab 25 Enter
-step "QQ2XYZ" M-b qq3def Tab 1 Enter
-step "QQ3DEF" M-q
-step "quit?" y
-step "band files?" n
-wait_for "EXITED 0"
+log_first_qsos_and_quit
 [ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 2 ] || { echo "FAIL: the quit's Cabrillo file lacks QSOs"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
 [ "$(grep -c "<EOR>" "$WORK/QQ1ABC.adi")" = 2 ] || { echo "FAIL: the quit's ADIF file lacks QSOs"; exit 1; }
 grep -q "^CLAIMED-SCORE: 3"$'\r'"$" "$WORK/QQ1ABC.cbr" || { echo "FAIL: the claimed score is not the summary's 3"; exit 1; }

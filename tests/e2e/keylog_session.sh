@@ -25,12 +25,7 @@ step "CATEGORY:" Enter
 step "SENT  NR:" Enter
 wait_for "Alt+H = HELP"
 expect_cursor_shown "the entry line"
-tm send-keys -t main qq2xyz Tab 25 Enter
-step "QQ2XYZ" M-b qq3def Tab 1 Enter
-step "QQ3DEF" M-q
-step "quit?" y
-step "band files?" n
-wait_for "EXITED 0"
+log_first_qsos_and_quit
 expect_restored
 
 grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }

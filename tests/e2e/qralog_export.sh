@@ -14,10 +14,7 @@ cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
 start_program 80 25
 start_new_contest
-step "Last 10 min:" qq2xyz Tab 5991 Enter
-step "QQ2XYZ" M-q
-step "quit?" y
-wait_for "EXITED 0"
+log_first_qsos_and_quit
 [ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 1 ] || { echo "FAIL: the quit's Cabrillo file lacks the QSO"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
 grep -q "^QSO:  1800 CW .* QQ1ABC        599 001 QQ2XYZ        599 5991"$'\r'"$" "$WORK/QQ1ABC.cbr" ||
     { echo "FAIL: the QSO line is not as logged"; cat "$WORK/QQ1ABC.cbr"; exit 1; }

@@ -13,10 +13,7 @@ cp "$(dirname "$0")/../../demo/Stns.lst" "$WORK/"
 
 start_program 80 25
 start_new_contest
-step "Last 10 min:" qq2xyz Tab 5991 Enter
-step "QQ2XYZ" M-q
-step "quit?" y
-wait_for "EXITED 0"
+log_first_qsos_and_quit
 expect_restored
 
 grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }

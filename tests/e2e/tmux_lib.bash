@@ -139,3 +139,20 @@ start_new_contest() {
     step "SENT  NR:" Enter
     wait_for " log:"
 }
+
+# The first QSOs of a new contest on the operating screen, then the quit: keylog logs QQ2XYZ (25) and,
+# after Alt+B, QQ3DEF (1) and quits without band files; qralog logs QQ2XYZ (5991).
+log_first_qsos_and_quit() {
+    if [ "$(basename "$PROG")" = keylog ]; then
+        tm send-keys -t main qq2xyz Tab 25 Enter
+        step "QQ2XYZ" M-b qq3def Tab 1 Enter
+        step "QQ3DEF" M-q
+        step "quit?" y
+        step "band files?" n
+    else
+        step "Last 10 min:" qq2xyz Tab 5991 Enter
+        step "QQ2XYZ" M-q
+        step "quit?" y
+    fi
+    wait_for "EXITED 0"
+}
