@@ -15,8 +15,8 @@ struct ExportList {
 
 // A new, cleared record at the end of list; nullptr when no memory is left for it.
 ExportQso* ExportListAdd(ExportList* list);
-// Opens the log for reading as a start does: the log, or its backup when there is no log (a start that
-// stopped between its two renames); 0, or the error of the log, with the name read in *name.
+// Opens the log for reading as a start does: the log only (without it a start begins a new contest,
+// whatever backup an older run left); 0, or the error of the log, with the name read in *name.
 int ExportOpenLog(TextFile* f, const char* logName, const char** name);
 // Sets the date of q to today's: for a QSO whose line carries no date a start could read.
 void ExportDateToday(ExportQso* q);

@@ -41,9 +41,9 @@ static int SerialOf(const char* exchange) {
     return v;
 }
 
-// QSO index as the replay has just read it back: its line's date and time, band, mode, call and exchanges.
-void MakeExportQso(int index, ExportQso* q) {
-    (void)index;  // the QSO is the line just read back: a full QsoTable may not hold it
+// The QSO as the replay has just read it back: its line's date and time, band, mode, call and exchanges
+// (from the line itself: a full QsoTable may not hold it).
+static void MakeExportQso(ExportQso* q) {
     char year[5] = "";
     if (strlen(LogStore.date) >= 11) memcpy(year, LogStore.date + 7, 4);
     year[4] = 0;
@@ -89,7 +89,7 @@ static int ReplayForExport(TextFile* log) {
         if (LogStore.replayed == before) continue;
         ExportQso* q = ExportListAdd(&KeylogExport);
         if (!q) return ENOMEM;
-        MakeExportQso(KeylogExport.count, q);
+        MakeExportQso(q);
     }
 }
 

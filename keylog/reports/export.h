@@ -6,10 +6,8 @@
 // The records of the log being exported, one per QSO read back, in logging order.
 extern ExportList KeylogExport;
 
-// Turns QSO index (1-based, in logging order) of the log just read back into its export record.
-void MakeExportQso(int index, ExportQso* out);
-// Reads the log (or, without one, its backup, as a start does) back without writing, moving or locking
-// any file; 0, or the error code of the file that could not be read (its name in *name).
+// Reads the log back as a start does, without writing, moving or locking any file (without a log there
+// is nothing to export, whatever backup an older run left); 0, or the error code of the file that could not be read (its name in *name).
 int ReadLogForExport(const char** name);
 // The quit's exports: <base>.cbr and <base>.adi from the log on disk, claiming the score the summary
 // gave; a log that cannot be read back notes both files for the report.
