@@ -234,15 +234,21 @@ static void TermExitProcess(int code) {
     exit(code);
 }
 
-// Fills Platform with the terminal entries and takes over the terminal.
-void TermInstall() {
-    Platform.present = TermPresent;
-    Platform.waitInput = TermKeyingWaitInput;
+// Fills the entries of Platform that a run with and a run without the terminal share: the clocks and
+// the memory.
+static void TermInstallClock() {
     Platform.monoMs = TermMonoMs;
     Platform.monoUs = TermMonoUs;
     Platform.sleepUntilUs = TermSleepUntilUs;
     Platform.wallTime = TermWallTime;
     Platform.memAvailable = TermMemAvailable;
+}
+
+// Fills Platform with the terminal entries and takes over the terminal.
+void TermInstall() {
+    Platform.present = TermPresent;
+    Platform.waitInput = TermKeyingWaitInput;
+    TermInstallClock();
     Platform.portOpen = TermPortOpen;
     Platform.portWrite = TermPortWrite;
     Platform.portClose = TermPortClose;
@@ -273,11 +279,7 @@ static void TermPlainExit(int code) { exit(code); }
 void TermInstallPlain() {
     Platform.present = TermNoPresent;
     Platform.waitInput = TermNoInput;
-    Platform.monoMs = TermMonoMs;
-    Platform.monoUs = TermMonoUs;
-    Platform.sleepUntilUs = TermSleepUntilUs;
-    Platform.wallTime = TermWallTime;
-    Platform.memAvailable = TermMemAvailable;
+    TermInstallClock();
     Platform.portOpen = TermNoPortOpen;
     Platform.portWrite = TermNoPortWrite;
     Platform.portClose = TermNoPortClose;
