@@ -37,10 +37,9 @@ uint64_t RadioTuneHz(int band) {
     return RigBandLowHz(band) + RadioFirstOffsetHz;
 }
 
-// Tunes the radio to the band's last frequency, or 25 kHz above its lower edge.
-void RadioTuneToBand(int band) {
-    if (RigCurrent().link != RigOff) RigTune(RadioTuneHz(band));
-}
+// Tunes the radio to the band's last frequency, or 25 kHz above its lower edge (RigTune does nothing
+// without a radio).
+void RadioTuneToBand(int band) { RigTune(RadioTuneHz(band)); }
 
 // Keeps the QSO's frequency (0 when the radio was not on its band).
 void RadioKeepFrequency(bool (*keep)(const char* entry, uint64_t hz), const char* entry, int band) {

@@ -7,17 +7,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "platform/program.h"
 
 // The radio as the programs see it.
 struct RigState {
-    const RigDriver* driver;        // the driver RigStart uses, null for none
-    bool started;                   // RigStart set a radio up (it may not answer)
-    std::atomic<uint64_t> reading;  // the last reading packed: hz << 4 | mode << 2 | link
+    const RigDriver* driver;  // the driver RigStart uses, null for none
+    bool started;             // RigStart set a radio up (it may not answer)
+    RigReading reading;       // the last reading the driver published
 };
-static RigState Rig = {nullptr, false, {0}};
+static RigState Rig = {nullptr, false, {RigOff, 0, RigModeOther}};
 
 // Longest key wait with a radio set up: five looks at its reading a second.
 enum { RigLookMs = 200 };
@@ -32,15 +30,13 @@ uint64_t RigPackReading(int link, uint64_t hz, int mode) {
 // Unpacks a reading.
 RigReading RigUnpackReading(uint64_t packed) { return {(int)(packed & 3), packed >> 4, (int)(packed >> 2 & 3)}; }
 
-// Publishes a reading as one atomic value, so a reader never sees half of it.
-void RigPublish(int link, uint64_t hz, int mode) {
-    Rig.reading.store(RigPackReading(link, hz, mode), std::memory_order_release);
-}
+// Publishes a reading.
+void RigPublish(int link, uint64_t hz, int mode) { Rig.reading = {link, hz, mode}; }
 
-// The last reading; the driver brings it up to date first where it has a way to.
+// The last reading; the driver brings it up to date first.
 RigReading RigCurrent() {
-    if (Rig.started && Rig.driver && Rig.driver->refresh) Rig.driver->refresh();
-    return RigUnpackReading(Rig.reading.load(std::memory_order_acquire));
+    if (Rig.started && Rig.driver) Rig.driver->refresh();
+    return Rig.reading;
 }
 
 // Queues a tuning request with the driver.

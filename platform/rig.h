@@ -1,8 +1,8 @@
 // The radio: the frequency and mode the transceiver is on, read over its CAT line.
 //
 // A driver reads the radio where the program cannot see it (the Hamlib driver in a process of its own,
-// the headless stand-in from a timeline) and publishes each reading as one atomic value. The programs
-// only look at the last reading and ask for tuning; neither ever waits for the radio.
+// the headless stand-in from a timeline) and, at each look, publishes the last reading it has. The
+// programs only look at that reading and ask for tuning; neither ever waits for the radio.
 #pragma once
 #include <stdint.h>
 
@@ -35,7 +35,7 @@ struct RigSettings {
 struct RigDriver {
     bool (*start)(const RigSettings* settings);  // starts reading the radio; false when it cannot at all
     void (*tune)(uint64_t hz);                   // queues a tuning request; never waits
-    void (*refresh)();                           // brings the reading up to date, or null (it is published)
+    void (*refresh)();                           // brings the reading up to date; never waits
     void (*stop)();                              // stops reading the radio
 };
 
@@ -56,10 +56,10 @@ void RigTune(uint64_t hz);
 // How long a key wait may last with a radio set up: at most a fifth of a second, so its readings
 // show five times a second; without a radio the wait asked for.
 int RigIdleWaitMs(int ms);
-// Publishes a reading (for the drivers; any thread).
+// Publishes a reading (for the drivers, from their refresh and tune).
 void RigPublish(int link, uint64_t hz, int mode);
-// A reading as one 64-bit value (hz << 4 | mode << 2 | link), so it passes between threads or
-// processes whole; and back.
+// A reading as one 64-bit value (hz << 4 | mode << 2 | link), so it passes between processes whole
+// through one atomic; and back.
 uint64_t RigPackReading(int link, uint64_t hz, int mode);
 RigReading RigUnpackReading(uint64_t packed);
 

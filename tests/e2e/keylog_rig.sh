@@ -58,9 +58,7 @@ quit_keylog
 expect_radio_gone
 
 grep -q "QQ2XYZ       1001   2005     2" "$WORK/QQ1ABC.all" || { echo "FAIL: first QSO not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
-expect_kept 7012300 "the first QSO"
-expect_kept 0 "the QSO without an answer"
-cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
+expect_both_kept 7012300
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
@@ -77,14 +75,10 @@ step "OWN CALL:" Enter
 step "CATEGORY:" Enter
 step "SENT  NR:" Enter
 wait_for "Sum:   2     3"
-refute "kHz" "without a radio setting"
-refute "RIG:" "without a radio setting"
+refute_radio_shown
 quit_keylog
-cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+expect_frq_unchanged
 
 # After the restart, and from the command line, the frequencies are read back the same.
-check_exports "the quit after the restart"
-rm "$WORK/QQ1ABC.cbr" "$WORK/QQ1ABC.adi"
-(cd "$WORK" && "$PROG" --export >/dev/null) || { echo "FAIL: keylog --export"; exit 1; }
-check_exports "keylog --export"
+expect_exports_read_back
 echo "PASS"

@@ -57,9 +57,7 @@ quit_qralog
 expect_radio_gone
 
 grep -q "QQ2XYZ       599 001 599 5991       6" "$WORK/QQ1ABC.all" || { echo "FAIL: the QSO is not in the log"; cat "$WORK/QQ1ABC.all"; exit 1; }
-expect_kept 1835500 "the first QSO"
-expect_kept 0 "the QSO without an answer"
-cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
+expect_both_kept 1835500
 
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
@@ -75,14 +73,10 @@ start_qralog
 step "OWN CALL:" Enter
 step "SENT  NR:" Enter
 wait_for "QQ3DEF"
-refute "kHz" "without a radio setting"
-refute "RIG:" "without a radio setting"
+refute_radio_shown
 quit_qralog
-cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+expect_frq_unchanged
 
 # After the restart, and from the command line, the frequencies are read back the same.
-check_exports "the quit after the restart"
-rm "$WORK/QQ1ABC.cbr" "$WORK/QQ1ABC.adi"
-(cd "$WORK" && "$PROG" --export >/dev/null) || { echo "FAIL: qralog --export"; exit 1; }
-check_exports "qralog --export"
+expect_exports_read_back
 echo "PASS"

@@ -115,4 +115,34 @@ expect_exported() {
     grep -q "<CALL:${#2}>$2 .*<FREQ:${#4}>$4 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: no ADIF record of $2 at $4 MHz"; cat "$WORK/QQ1ABC.adi"; exit 1; }
 }
 
+# Fails unless the first QSO kept hz and the one logged while the radio did not answer kept none;
+# keeps a copy of the side file for expect_frq_unchanged.
+expect_both_kept() {
+    expect_kept "$1" "the first QSO"
+    expect_kept 0 "the QSO without an answer"
+    cp "$WORK/QQ1ABC.frq" "$WORK/frq.before"
+}
+
+# Fails if anything of the radio shows on a start without a radio setting.
+refute_radio_shown() {
+    refute "kHz" "without a radio setting"
+    refute "RIG:" "without a radio setting"
+}
+
+# Fails unless the side file is as expect_both_kept left it.
+expect_frq_unchanged() {
+    cmp -s "$WORK/QQ1ABC.frq" "$WORK/frq.before" || { echo "FAIL: the side file changed without a radio"; exit 1; }
+}
+
+# After the restart, and from the command line, the frequencies are read back the same: the test's
+# check_exports WHEN runs on the exports of the last quit and on those of --export.
+expect_exports_read_back() {
+    local name
+    name=$(basename "$PROG")
+    check_exports "the quit after the restart"
+    rm "$WORK/QQ1ABC.cbr" "$WORK/QQ1ABC.adi"
+    (cd "$WORK" && "$PROG" --export >/dev/null) || { echo "FAIL: $name --export"; exit 1; }
+    check_exports "$name --export"
+}
+
 trap 'rig_stop; cleanup' EXIT

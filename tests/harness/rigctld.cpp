@@ -16,6 +16,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/rig_hamlib.h"
+
 extern char** environ;
 
 /* -------------------------------------------------------------- sockets */
@@ -207,4 +209,27 @@ void SlowRadioStop(SlowRadio* radio) {
     shutdown(radio->listenFd, SHUT_RDWR);
     close(radio->listenFd);
     radio->listenFd = -1;
+}
+
+/* -------------------------------------------------- the radio tests' set-up */
+
+// A build without Hamlib, or a machine without rigctld.
+const char* RigctldSkipReason() {
+    if (!RigHamlibBuilt()) return "built without Hamlib";
+    if (!RigctldInstalled()) return "rigctld is not installed";
+    return nullptr;
+}
+
+// The daemon first, the stand-in in front of it.
+bool SlowRigctldStart(SlowRigctld* radio, int delayMs) {
+    if (!RigctldStart(&radio->daemon)) return false;
+    if (SlowRadioStart(&radio->slow, radio->daemon.port, delayMs)) return true;
+    RigctldStop(&radio->daemon);
+    return false;
+}
+
+// The stand-in first, so nothing more reaches the daemon.
+void SlowRigctldStop(SlowRigctld* radio) {
+    SlowRadioStop(&radio->slow);
+    RigctldStop(&radio->daemon);
 }

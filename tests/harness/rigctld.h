@@ -39,3 +39,17 @@ struct SlowRadio {
 bool SlowRadioStart(SlowRadio* radio, int targetPort, int delayMs);
 // Stops accepting; the connections still open end with the test process.
 void SlowRadioStop(SlowRadio* radio);
+
+// Why the tests of Hamlib against a rigctld cannot run here (a build without Hamlib, no rigctld
+// installed), or null when they can.
+const char* RigctldSkipReason();
+
+// A rigctld with the slow stand-in in front of it: a radio that takes delayMs to answer each request.
+struct SlowRigctld {
+    Rigctld daemon;
+    SlowRadio slow;
+};
+// Starts the rigctld, then the stand-in on its port; false (nothing left running) when either fails.
+bool SlowRigctldStart(SlowRigctld* radio, int delayMs);
+// Stops the stand-in, then the rigctld.
+void SlowRigctldStop(SlowRigctld* radio);

@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "tests/harness/harness.h"
+#include "tests/keylog/support.h"
 
 namespace {
 
@@ -102,14 +103,7 @@ std::vector<std::string> QsoLines(const std::string& log) {
 // keylog on its operating screen after reading back the log in its directory: QQ1ABC in SB operating,
 // at most limit QSOs kept in memory, the sent number continuing from the last QSO read back.
 void StartFromLog(int limit) {
-    ScreenInit();
-    BuildKeyTable();
-    snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
-    Station.modeCode = 2;
-    Station.isOperating = true;
-    QsoTable.limit = limit;
-    ReadDate();
-    RecoverLog();
+    KeylogReadBackLog(2, limit);
     StepSentNumber(0);
     DrawOperatingScreen();
     Keyer.soundOn = false;

@@ -47,6 +47,18 @@ void KeylogOperatingScreen(int modeCode, int firstNumber) {
     }
 }
 
+// Reads the log back as a start of QQ1ABC does.
+void KeylogReadBackLog(int modeCode, int limit) {
+    ScreenInit();
+    BuildKeyTable();
+    snprintf(Station.ownCall, sizeof Station.ownCall, "QQ1ABC");
+    Station.modeCode = modeCode;
+    Station.isOperating = true;
+    QsoTable.limit = limit;
+    ReadDate();
+    RecoverLog();
+}
+
 // Runs main-loop passes for ever.
 void KeylogRunPasses() {
     for (;;) MainLoopStep();

@@ -293,8 +293,7 @@ TEST(RigHamlib, UnknownModelShowsNoAnswer) {
 }
 
 TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
-    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
-    if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
+    if (const char* why = RigctldSkipReason()) GTEST_SKIP() << why;
     Rigctld daemon;
     ASSERT_TRUE(RigctldStart(&daemon));
     HamlibRadio radio("2", "127.0.0.1:" + std::to_string(daemon.port));
@@ -341,14 +340,11 @@ TEST(RigHamlib, RigctldIsFollowedLostAndFoundAgain) {
 }
 
 TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
-    if (!RigHamlibBuilt()) GTEST_SKIP() << "built without Hamlib";
-    if (!RigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
-    Rigctld daemon;
-    ASSERT_TRUE(RigctldStart(&daemon));
-    SlowRadio slow;
-    ASSERT_TRUE(SlowRadioStart(&slow, daemon.port, 2000));
+    if (const char* why = RigctldSkipReason()) GTEST_SKIP() << why;
+    SlowRigctld radios;
+    ASSERT_TRUE(SlowRigctldStart(&radios, 2000));
     {
-        HamlibRadio radio("2", "127.0.0.1:" + std::to_string(slow.port));
+        HamlibRadio radio("2", "127.0.0.1:" + std::to_string(radios.slow.port));
         ASSERT_TRUE(radio.started);
         // For three seconds the radio's process sits in calls that take two seconds each; every look and
         // every tuning request returns at once all the same.
@@ -374,6 +370,5 @@ TEST(RigHamlib, ARadioTakingTwoSecondsNeverHoldsTheProgram) {
         EXPECT_EQ(RigCurrent().link, RigOff);
         EXPECT_TRUE(RadioProcesses().empty());  // killed in its slow call, and reaped
     }
-    SlowRadioStop(&slow);
-    RigctldStop(&daemon);
+    SlowRigctldStop(&radios);
 }

@@ -19,6 +19,7 @@
 #include "qralog/files/export.h"
 #include "qralog/files/qsofreq.h"
 #include "qralog/files/recovery.h"
+#include "tests/harness/radio_checks.h"
 #include "tests/harness/rigctld.h"
 #include "tests/qralog/support.h"
 
@@ -67,11 +68,7 @@ TEST(QralogRadio, BandAndModeFollowTheRadioExactlyAsTheirKeysMoveThem) {
         StartWithRadio({{0, RigAnswering, 1835000, RigModeCw}});
         QralogRunPasses();
     });
-    ASSERT_EQ(byDial.end, EndOutOfKeys) << byDial.err;
-    ASSERT_EQ(byKeys.end, EndOutOfKeys) << byKeys.err;
-    ASSERT_EQ(byDial.snaps.size(), 2u);
-    ASSERT_EQ(byKeys.snaps.size(), 2u);
-    for (int i = 0; i < 2; i++) EXPECT_EQ(byDial.snaps[i].Dump(), byKeys.snaps[i].Dump()) << "snapshot " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameSnaps(byDial, byKeys, 2));
 
     const HarnessScreen& on80 = byDial.snaps[0];
     EXPECT_EQ(on80.Text(5, 21, 6), "SB 3.5");
