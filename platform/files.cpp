@@ -181,6 +181,18 @@ static void FileRemoveStaleTemps(const char* dir, const char* base) {
     closedir(d);
 }
 
+// Names the temporary file of a rewrite of target, beside it with this process's id, after clearing
+// the ones killed rewrites of target left there (one may carry this very id); false when it does not fit.
+static bool FileTempBeside(const char* target, char* temp, size_t cap) {
+    char dir[FilePathMax];
+    FileDirOf(target, dir, sizeof dir);
+    const char* base = strrchr(target, '/') ? strrchr(target, '/') + 1 : target;
+    FileRemoveStaleTemps(dir, base);
+    int len = strcmp(dir, ".") == 0 ? snprintf(temp, cap, ".%s.%d.tmp", base, (int)getpid())
+                                    : snprintf(temp, cap, "%s/.%s.%d.tmp", dir, base, (int)getpid());
+    return len >= 0 && (size_t)len < cap;
+}
+
 // The file a rewrite of name replaces: name, or the end of its chain of symbolic links (a settings
 // file kept elsewhere through a link stays a link). A missing end is made new; a folder, a FIFO or a
 // device is never replaced. False with the reason (ELOOP for a loop of links).
@@ -217,13 +229,7 @@ static bool FileStartRewrite(TextFile* f, const char* name, bool throughLinks) {
     FileCountOp();
     FileReset(f, name);
     if (throughLinks && !FileRewriteTarget(name, f->target, sizeof f->target)) return FileResult(false);
-    char dir[FilePathMax];
-    FileDirOf(f->target, dir, sizeof dir);
-    const char* base = strrchr(f->target, '/') ? strrchr(f->target, '/') + 1 : f->target;
-    FileRemoveStaleTemps(dir, base);
-    int len = strcmp(dir, ".") == 0 ? snprintf(f->temp, sizeof f->temp, ".%s.%d.tmp", base, (int)getpid())
-                                    : snprintf(f->temp, sizeof f->temp, "%s/.%s.%d.tmp", dir, base, (int)getpid());
-    if (len < 0 || (size_t)len >= sizeof f->temp) {
+    if (!FileTempBeside(f->target, f->temp, sizeof f->temp)) {
         f->temp[0] = 0;
         errno = ENAMETOOLONG;
         return FileResult(false);
@@ -511,9 +517,11 @@ bool FileKeepCopy(const char* name, const char* copy) {
     struct stat a, b;
     if (stat(name, &a) == 0 && stat(copy, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
         return FileResult(true);  // a start stopped after the link already made copy the very file
-    FileRemoveStaleTemps(".", copy);  // also a temporary name this process id was given by a killed run
-    char temp[FileNameMax + 16];
-    snprintf(temp, sizeof temp, ".%s.%d.tmp", copy, (int)getpid());
+    char temp[FilePathMax + 24];
+    if (!FileTempBeside(copy, temp, sizeof temp)) {
+        errno = ENAMETOOLONG;
+        return FileResult(false);
+    }
     FileCountOp();
     bool ok = !FileFaultHit(FileOpLink) && linkat(AT_FDCWD, name, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0;
     if (!ok && FileLinkImpossible(errno)) {
@@ -532,7 +540,7 @@ bool FileKeepCopy(const char* name, const char* copy) {
     }
     int err = errno;
     if (!ok && !FileFaultHit(FileOpUnlink)) unlink(temp);
-    if (ok) FileSyncDir();
+    if (ok) FileSyncDir(copy);
     errno = err;
     return FileResult(ok);
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/startfile.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "platform/clock.h"
@@ -32,15 +33,6 @@ int StoreReadLine(TextFile* f, char* out, int cap) {
     for (int i = 0; i < n; i++)
         if (out[i] == 0) out[i] = ' ';
     return n;
-}
-
-// Opens a file the start-up reads; a missing one, or a folder in its place, is not there (nothing is
-// lost: the rewrite at quit cannot replace a folder). Any other reason stops the start: defaults
-// instead of a settings file without read rights would be written over it at quit.
-bool StoreOpenRead(TextFile* f, const char* name) {
-    if (FileOpenRead(f, name)) return true;
-    if (FileError() != ENOENT && FileError() != EISDIR) ProgramIoStop(FileError(), name);
-    return false;
 }
 
 // Closes a file that was only read; a failure stops the program.
@@ -199,7 +191,7 @@ void SortStations() {
 void LoadStations() {
     StationList.count = 0;
     TextFile f;
-    if (!StoreOpenRead(&f, "Stns.lst")) return;
+    if (!StartFileOpenRead(&f, "Stns.lst")) return;
     char line[11];
     while (StationList.count < StationListMax && StoreReadLine(&f, line, 10) >= 0) AddStationLine(line);
     StoreCloseRead(&f);

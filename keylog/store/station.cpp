@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/startfile.h"
 #include "keylog/core/state.h"
 #include "keylog/core/tables.h"
 #include "keylog/keyer/engine.h"
@@ -80,7 +81,7 @@ void CompleteSentText(char sent[6]) {
 // Reads "Vel_Brod.ini" into the station state; a missing file keeps every initial value.
 void LoadSettings() {
     TextFile f;
-    if (!StoreOpenRead(&f, "Vel_Brod.ini")) return;
+    if (!StartFileOpenRead(&f, "Vel_Brod.ini")) return;
     Texts.sentText[0] = 0;
     char line[SettingsLineMax + 1];
     for (int number = 1; number <= 5 && StoreReadLine(&f, line, SettingsLineMax) >= 0; number++)

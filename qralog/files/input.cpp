@@ -1,7 +1,6 @@
 // Keys of the files part's screens and lines of the files it reads.
 #include "qralog/files/input.h"
 
-#include <errno.h>
 #include <string.h>
 
 #include "platform/keys.h"
@@ -30,15 +29,6 @@ int FilesReadLine(TextFile* f, char* out, int cap) {
     for (int i = 0; i < n; i++)
         if (out[i] == 0) out[i] = ' ';
     return n;
-}
-
-// Opens a file the start-up reads; a missing one, or a folder in its place, is not there (nothing is
-// lost: the rewrite at quit cannot replace a folder). Any other reason stops the start: defaults
-// instead of a settings file without read rights would be written over it at quit.
-bool FilesOpenRead(TextFile* f, const char* name) {
-    if (FileOpenRead(f, name)) return true;
-    if (FileError() != ENOENT && FileError() != EISDIR) ProgramIoStop(FileError(), name);
-    return false;
 }
 
 // Closes a file that was only read.

@@ -34,9 +34,6 @@ int FilesReadKey();
 // Reads one line of at most cap bytes (out holds cap + 1); a NUL byte reads as a space. Returns the
 // length, or -1 at the end of the file; a read error stops the program with the I/O report.
 int FilesReadLine(TextFile* f, char* out, int cap);
-// Opens a file the start-up reads: true when open, false when it is missing or a folder; a file that
-// cannot be read (no rights, a FIFO, a device, a loop of links) stops the program with the I/O report.
-bool FilesOpenRead(TextFile* f, const char* name);
 // Closes a file that was only read; a failure stops the program with the I/O report.
 void FilesCloseRead(TextFile* f);
 // The value of the first len characters of text (leading spaces allowed, then digits only, at least

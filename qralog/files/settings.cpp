@@ -9,6 +9,7 @@
 #include "qralog/core/state.h"
 #include "qralog/files/input.h"
 #include "console/report.h"
+#include "console/startfile.h"
 #include "console/text.h"
 
 namespace qra {
@@ -73,7 +74,7 @@ void SortStations() {
 void LoadStations() {
     QraStationList.count = 0;
     TextFile f;
-    if (!FilesOpenRead(&f, "Stns.lst")) return;
+    if (!StartFileOpenRead(&f, "Stns.lst")) return;
     char line[StationLineCut + 1];
     while (QraStationList.count < StationListMax && FilesReadLine(&f, line, StationLineCut) >= 0)
         AddStationLine(line);
@@ -108,7 +109,7 @@ static void ApplySettingsLine(int number, const char* line) {
 // Reads "ZOR.ini"; without it the sent number text is "001" and nothing else changes.
 void ReadSettings() {
     TextFile f;
-    if (!FilesOpenRead(&f, QraSettingsName)) {
+    if (!StartFileOpenRead(&f, QraSettingsName)) {
         snprintf(QraStation.sentText, sizeof QraStation.sentText, "001");
         return;
     }

@@ -134,7 +134,7 @@ std::vector<std::string> HarnessLines(const std::string& text) {
 }
 
 // Reads a whole file; "" when missing.
-static std::string HarnessReadFile(const std::string& path) {
+std::string HarnessReadFile(const std::string& path) {
     std::string out;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return out;

@@ -95,5 +95,7 @@ std::vector<std::string> HarnessLines(const std::string& text);
 int HarnessHoldLock(const std::string& dir, const std::string& lockName, const std::string& text);
 // The names in a directory, "." and ".." left out, sorted.
 std::vector<std::string> HarnessDirNames(const std::string& dir);
+// Reads a whole file; "" when missing.
+std::string HarnessReadFile(const std::string& path);
 // Writes a file (bytes as given).
 void HarnessWriteFile(const std::string& path, const std::string& bytes);

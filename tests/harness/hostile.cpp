@@ -1,5 +1,6 @@
 // Hostile forms of the files the programs read.
 #include "tests/harness/hostile.h"
+#include "tests/harness/harness.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -155,14 +156,7 @@ long HostilePeakKb() {
 std::string HostileRegularBytes(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "";
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
+    return HarnessReadFile(path);
 }
 
 // Sets or clears the immutable mark of a file.

@@ -1,0 +1,9 @@
+// The files both start-ups read (lists and settings): a missing one is no fault, one that is there but
+// cannot be read stops the start.
+#pragma once
+
+#include "platform/files.h"
+
+// Opens a file the start-up reads: true when open, false when it is missing or a folder; a file that
+// cannot be read (no rights, a FIFO, a device, a loop of links) stops the program with the I/O report.
+bool StartFileOpenRead(TextFile* f, const char* name);
