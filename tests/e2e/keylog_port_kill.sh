@@ -39,24 +39,11 @@ wait_lines() {
 export KEYLOG_COM1="$DEVICE"
 printf 'F1:  PARIS PARIS PARIS PARIS PARIS PARIS PARIS PARIS\r\n' >"$WORK/Texts.lst"
 cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Home Enter
-step "CW PORT" Down Enter
-wait_for "OWN CALL:"
+through_to_own_call Down Enter
 refute "in use by another program" "the first keylog has the port to itself"
-tm send-keys -t main C-u qq1abc Enter
-step "log is not found" Enter
-step "CATEGORY:" Enter
-step "SENT  NR:" Enter
-wait_for "Alt+H = HELP"
+cw_new_contest
 wait_lines "0 0" "idle on the operating screen"
-KEYLOG_PID=$(pgrep -P "$(tm display-message -p -t main '#{pane_pid}')" -x keylog)
-[ -n "$KEYLOG_PID" ] || { echo "FAIL: keylog's process not found"; exit 1; }
 
 # A second keylog in a folder of its own finds COM1 in use.
 mkdir "$WORK/second"
