@@ -55,25 +55,15 @@ echo "EXITED \$?"
 exec sleep 600
 SCRIPT
 tm new-session -d -s second -x 80 -y 25 "LANG=C.UTF-8 sh $WORK/second/run.sh"
-wait_second() {
-    for _ in $(seq 100); do
-        tm capture-pane -p -t second | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "FAIL: \"$1\" did not appear in the second keylog; it shows:"
-    tm capture-pane -p -t second
-    exit 1
-}
-second() { wait_second "$1"; shift; tm send-keys -t second "$@"; }
-second "Any key to continue" Space
-second "Contest name" Enter
-second "OPERATING" Enter
-second "SB" Home Enter
-second "CW PORT" Down Enter
-wait_second "COM1 $DEVICE is in use by another program"
+step_in second "Any key to continue" Space
+step_in second "Contest name" Enter
+step_in second "OPERATING" Enter
+step_in second "SB" Home Enter
+step_in second "CW PORT" Down Enter
+wait_in second "COM1 $DEVICE is in use by another program"
 [ "$(lines)" = "0 0" ] || { echo "FAIL: the second keylog's open raised the lines: $(lines)"; exit 1; }
 tm send-keys -t second Enter
-wait_second "OWN CALL:"
+wait_in second "OWN CALL:"
 tm kill-session -t second
 
 # The first keys F1; during a key-down it is killed with SIGKILL.

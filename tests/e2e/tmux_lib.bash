@@ -43,6 +43,20 @@ wait_for() {
     exit 1
 }
 
+# Waits up to 10 s for another pane than main to show a text.
+wait_in() {
+    for _ in $(seq 100); do
+        tm capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+        sleep 0.1
+    done
+    echo "FAIL: \"$2\" did not appear in $1; it shows:"
+    tm capture-pane -p -t "$1"
+    exit 1
+}
+
+# Sends keys to another pane after it shows a text.
+step_in() { local pane=$1 text=$2; shift 2; wait_in "$pane" "$text"; tm send-keys -t "$pane" "$@"; }
+
 # Waits up to 10 s for a text to leave the pane.
 wait_gone() {
     for _ in $(seq 100); do
