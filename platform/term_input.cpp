@@ -5,7 +5,6 @@
 // Standard input stays in blocking mode: on a terminal it usually shares one
 // open file with standard output, and a non-blocking flag would make curses'
 // writes fail when the terminal is slow. Only the reader thread reads it.
-#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>

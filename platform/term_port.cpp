@@ -190,9 +190,13 @@ static bool StartLpt(int fd) {
 // True for the errors of a device that another program holds.
 static bool HeldElsewhere(int error) { return error == EBUSY || error == EWOULDBLOCK || error == EAGAIN; }
 
-// Opens the keying port on a device and starts its guard: PortOpened, PortBusy when another program
-// holds the device, PortFailed (with a note for after the exit) otherwise.
-static int TermPortOpenDevice(int kind, int index, const char* path) {
+// Opens the keying port of a kind and index and starts its guard (the Backend entry): PortOpened,
+// PortBusy when another program holds the device, PortFailed (with a note for after the exit)
+// otherwise. The device's name goes to device.
+int TermPortOpen(int kind, int index, char* device, int cap) {
+    char path[256];
+    TermPortDevice(kind, index, path, sizeof path);
+    if (cap > 0) snprintf(device, (size_t)cap, "%s", path);
     TermPortRelease();
     if (kind != PortCom && kind != PortLpt) return PortFailed;
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -220,14 +224,6 @@ static int TermPortOpenDevice(int kind, int index, const char* path) {
     TermPort.fd = fd;
     if (!StartGuard(fd)) NotePortFailure(kind, index, path, "no guard process: ", errno);
     return PortOpened;
-}
-
-// Opens the keying port of a kind and index (the Backend entry); the device's name goes to device.
-int TermPortOpen(int kind, int index, char* device, int cap) {
-    char path[256];
-    TermPortDevice(kind, index, path, sizeof path);
-    if (cap > 0) snprintf(device, (size_t)cap, "%s", path);
-    return TermPortOpenDevice(kind, index, path);
 }
 
 /* ------------------------------------------------------------ writing */

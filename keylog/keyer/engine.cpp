@@ -197,12 +197,18 @@ void RestoreKeyingPort() {
 
 /* --------------------------------------------------------------- waits */
 
-// Waits us on from the last deadline; a deadline long past (the start of a text, or a wait
-// that ended far too late) is first moved to now.
-static void WaitOnDeadline(uint64_t us) {
+// The time of a key edge and where the next wait counts from: the deadline just reached, or now
+// when it is long past (the start of a text, or a wait that ended far too late); the deadlines then
+// start afresh from here.
+static uint64_t EdgeUs() {
     uint64_t now = ClockUs();
     if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
-    Keying.deadlineUs += us;
+    return Keying.deadlineUs;
+}
+
+// Waits us on from the last deadline.
+static void WaitOnDeadline(uint64_t us) {
+    Keying.deadlineUs = EdgeUs() + us;
     ClockWaitUntilUs(Keying.deadlineUs);
 }
 
@@ -215,14 +221,6 @@ void KeyerWaitMs(int ms) {
 static void WaitUnitAndRead() {
     WaitOnDeadline((uint64_t)Keying.currentUnit * 1000);
     while (KeyPressed()) HandleKeyWhileSending();
-}
-
-// The time of a key edge: the deadline just reached, or now when the last wait is long past (the
-// deadlines then start afresh from here).
-static uint64_t EdgeUs() {
-    uint64_t now = ClockUs();
-    if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
-    return Keying.deadlineUs;
 }
 
 // Key down: the line and, with the sound on, the sidetone from the same edge.

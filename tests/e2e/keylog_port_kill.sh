@@ -39,24 +39,11 @@ wait_lines() {
 export KEYLOG_COM1="$DEVICE"
 printf 'F1:  PARIS PARIS PARIS PARIS PARIS PARIS PARIS PARIS\r\n' >"$WORK/Texts.lst"
 cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Home Enter
-step "CW PORT" Down Enter
-wait_for "OWN CALL:"
+through_to_own_call Down Enter
 refute "in use by another program" "the first keylog has the port to itself"
-tm send-keys -t main C-u qq1abc Enter
-step "log is not found" Enter
-step "CATEGORY:" Enter
-step "SENT  NR:" Enter
-wait_for "Alt+H = HELP"
+cw_new_contest
 wait_lines "0 0" "idle on the operating screen"
-KEYLOG_PID=$(pgrep -P "$(tm display-message -p -t main '#{pane_pid}')" -x keylog)
-[ -n "$KEYLOG_PID" ] || { echo "FAIL: keylog's process not found"; exit 1; }
 
 # A second keylog in a folder of its own finds COM1 in use.
 mkdir "$WORK/second"
@@ -68,25 +55,15 @@ echo "EXITED \$?"
 exec sleep 600
 SCRIPT
 tm new-session -d -s second -x 80 -y 25 "LANG=C.UTF-8 sh $WORK/second/run.sh"
-wait_second() {
-    for _ in $(seq 100); do
-        tm capture-pane -p -t second | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "FAIL: \"$1\" did not appear in the second keylog; it shows:"
-    tm capture-pane -p -t second
-    exit 1
-}
-second() { wait_second "$1"; shift; tm send-keys -t second "$@"; }
-second "Any key to continue" Space
-second "Contest name" Enter
-second "OPERATING" Enter
-second "SB" Home Enter
-second "CW PORT" Down Enter
-wait_second "COM1 $DEVICE is in use by another program"
+step_in second "Any key to continue" Space
+step_in second "Contest name" Enter
+step_in second "OPERATING" Enter
+step_in second "SB" Home Enter
+step_in second "CW PORT" Down Enter
+wait_in second "COM1 $DEVICE is in use by another program"
 [ "$(lines)" = "0 0" ] || { echo "FAIL: the second keylog's open raised the lines: $(lines)"; exit 1; }
 tm send-keys -t second Enter
-wait_second "OWN CALL:"
+wait_in second "OWN CALL:"
 tm kill-session -t second
 
 # The first keys F1; during a key-down it is killed with SIGKILL.

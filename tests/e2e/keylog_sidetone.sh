@@ -48,21 +48,9 @@ pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat
 # keylog in CW with no keying port: the sidetone alone.
 printf 'F1:  PARIS\r\n' >"$WORK/Texts.lst"
 cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
-step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Home Enter
-step "CW PORT" Enter
-step "OWN CALL:" C-u qq1abc Enter
-step "log is not found" Enter
-step "CATEGORY:" Enter
-step "SENT  NR:" Enter
-wait_for "Alt+H = HELP"
-KEYLOG_PID=$(pgrep -P "$(tm display-message -p -t main '#{pane_pid}')" -x keylog)
-[ -n "$KEYLOG_PID" ] || { echo "FAIL: keylog's process not found"; exit 1; }
+through_to_own_call Enter
+cw_new_contest
 
 # The recording runs from before the first message until well after it.
 parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/tone.raw" &

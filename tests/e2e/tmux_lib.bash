@@ -43,6 +43,20 @@ wait_for() {
     exit 1
 }
 
+# Waits up to 10 s for another pane than main to show a text.
+wait_in() {
+    for _ in $(seq 100); do
+        tm capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+        sleep 0.1
+    done
+    echo "FAIL: \"$2\" did not appear in $1; it shows:"
+    tm capture-pane -p -t "$1"
+    exit 1
+}
+
+# Sends keys to another pane after it shows a text.
+step_in() { local pane=$1 text=$2; shift 2; wait_in "$pane" "$text"; tm send-keys -t "$pane" "$@"; }
+
 # Waits up to 10 s for a text to leave the pane.
 wait_gone() {
     for _ in $(seq 100); do
@@ -117,17 +131,34 @@ expect_restored() {
 # Sends keys one group at a time, each after the screen shows a text.
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
-# Takes the program just started ($PROG: keylog in SB operation, or qralog) through its start-up
-# screens to the own-call prompt.
+# Takes the program just started ($PROG: keylog, or qralog) through its start-up screens to the
+# own-call prompt. keylog runs in SB operation, or, given keys for the port screen, in CW.
 through_to_own_call() {
     tm set-option -g escape-time 0 >/dev/null
     step "Any key to continue" Space
     if [ "$(basename "$PROG")" = keylog ]; then
         step "Contest name" Enter
         step "OPERATING" Enter
-        step "SB" Enter
+        if [ $# -gt 0 ]; then
+            step "SB" Home Enter
+            step "CW PORT" "$@"
+        else
+            step "SB" Enter
+        fi
     fi
     wait_for "OWN CALL:"
+}
+
+# From keylog's own-call prompt in CW on to the operating screen of a new contest as QQ1ABC; the
+# program's process id goes to KEYLOG_PID.
+cw_new_contest() {
+    tm send-keys -t main C-u qq1abc Enter
+    step "log is not found" Enter
+    step "CATEGORY:" Enter
+    step "SENT  NR:" Enter
+    wait_for "Alt+H = HELP"
+    KEYLOG_PID=$(pgrep -P "$(tm display-message -p -t main '#{pane_pid}')" -x keylog)
+    [ -n "$KEYLOG_PID" ] || { echo "FAIL: keylog's process not found"; exit 1; }
 }
 
 # Takes the program just started on to the operating screen of a new contest as QQ1ABC.

@@ -9,20 +9,6 @@ NAME=two_copies
 source "$(dirname "$0")/tmux_lib.bash"
 BIN="$(cd "$BUILD" && pwd)"
 
-# Waits up to 10 s for a pane to show a text.
-wait_in() {
-    for _ in $(seq 100); do
-        tm capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
-        sleep 0.1
-    done
-    echo "FAIL: \"$2\" did not appear in $1; it shows:"
-    tm capture-pane -p -t "$1"
-    exit 1
-}
-
-# Sends keys to a pane after it shows a text.
-step_in() { local pane=$1 text=$2; shift 2; wait_in "$pane" "$text"; tm send-keys -t "$pane" "$@"; }
-
 # Starts a program in a session of its own in the folder; its standard error goes to a file.
 start_copy() {
     local session=$1 program=$2
