@@ -39,9 +39,9 @@ rig_stop() {
 # client that arrives as another leaves (it closes the leaver's descriptor three times): the
 # commands, which only set values, are sent again then.
 rig() {
-    for _ in 1 2 3; do
+    for _ in $(seq 10); do  # on a loaded machine the cut-off client can meet a few tries in a row
         rigctl -m 2 -r "127.0.0.1:$RIG_PORT" "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
+        sleep 0.2
     done
     echo "FAIL: rigctl $*"
     exit 1

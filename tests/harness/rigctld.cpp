@@ -143,8 +143,8 @@ static std::string RigctldCommandOnce(int port, const std::string& command) {
 // the command (setting or reading a value, so sending it twice does no harm) is sent again then.
 std::string RigctldCommand(int port, const std::string& command) {
     std::string answer;
-    for (int attempt = 0; attempt < 5 && answer.empty(); attempt++) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int attempt = 0; attempt < 10 && answer.empty(); attempt++) {  // a loaded machine meets more cut-offs
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answer = RigctldCommandOnce(port, command);
     }
     return answer;
