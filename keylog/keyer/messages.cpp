@@ -3,11 +3,11 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "console/startfile.h"
 #include "keylog/core/entry.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
-#include "keylog/store/lists.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"

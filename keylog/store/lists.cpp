@@ -103,18 +103,6 @@ void ParsePointsLine(const char* line) {
     }
 }
 
-// The first two lines of the notice for a start-up file that could not be opened: "not found" and
-// what the file is needed for when it is missing, "cannot be read" and the reason otherwise.
-void WriteFileNoticeHead(const char* name, int error, const char* need) {
-    char line[48];
-    snprintf(line, sizeof line, "  FILE \"%s\" %s", name, error == ENOENT ? "IS NOT FOUND" : "CANNOT BE READ");
-    ScreenWriteText(line);
-    ScreenNewLine();
-    if (error == ENOENT) snprintf(line, sizeof line, "%s", need);
-    else snprintf(line, sizeof line, "  (%.34s)", FileErrorText(error));
-    ScreenWriteText(line);
-}
-
 // Tells the operator that "Points.lst" is missing, or why it cannot be read; Alt+X leaves, any other
 // key goes on.
 static void ShowPointsMissing(int error) {

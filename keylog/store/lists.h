@@ -32,9 +32,6 @@ void SortStations();
 // Reads one line of at most cap characters (out needs cap + 1 bytes), NUL bytes as spaces; -1 at the end.
 // A read error stops the program with the common I/O report.
 int StoreReadLine(TextFile* f, char* out, int cap);
-// Writes the first two lines of the notice for a start-up file that could not be opened (error):
-// "IS NOT FOUND" and need for a missing file, "CANNOT BE READ" and the reason for any other.
-void WriteFileNoticeHead(const char* name, int error, const char* need);
 // Closes a file that was only read; a failure stops the program.
 void StoreCloseRead(TextFile* f);
 // Reads a key; an extended key comes back as 256 + its scan code.

@@ -1,5 +1,7 @@
-// What the core calls in qralog/files: the start-up screens, the log editor and the quit dialog.
+// What the core calls in qralog/files: the start-up screens, the log editor, the quit dialog and the
+// side file of the QSOs' frequencies.
 #pragma once
+#include <stdint.h>
 
 namespace qra {
 
@@ -10,5 +12,8 @@ void StartUp();
 void EditLog();
 // Alt+Q / Alt+X: returns only when the operator declines; otherwise the program ends.
 void QuitDialog();
+// Keeps the frequency of a QSO just logged (its QraLogEntry text); 0 keeps "none", so an older QSO
+// with the same key is not taken for it. False when the side file cannot be written.
+bool KeepQsoFrequency(const char* entry, uint64_t hz);
 
 }  // namespace qra

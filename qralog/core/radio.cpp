@@ -5,9 +5,9 @@
 #include "console/radio.h"
 #include "platform/rig.h"
 #include "qralog/core/entry.h"
+#include "qralog/core/files.h"
 #include "qralog/core/opscreen.h"
 #include "qralog/core/state.h"
-#include "qralog/files/qsofreq.h"
 
 namespace qra {
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "console/freqfile.h"
+#include "qralog/core/files.h"
 #include "qralog/core/state.h"
 
 namespace qra {
