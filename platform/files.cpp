@@ -141,6 +141,9 @@ bool FileOpenRead(TextFile* f, const char* name) { return FileOpenWith(f, name, 
 // Creates (or empties) a file for writing.
 bool FileCreate(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_TRUNC); }
 
+// Creates a file that is not there yet; anything in its place (a file, a folder, a link) fails with EEXIST.
+bool FileCreateNew(TextFile* f, const char* name) { return FileOpenWith(f, name, O_WRONLY | O_CREAT | O_EXCL); }
+
 // Opens an existing file for writing at its end (a missing file is an error, as on DOS).
 bool FileOpenAppend(TextFile* f, const char* name) {
     if (!FileOpenWith(f, name, O_WRONLY | O_APPEND)) return false;

@@ -55,6 +55,8 @@ bool FileUndoAppend(TextFile* f);
 bool FileOpenRead(TextFile* f, const char* name);
 // Creates (or empties) a regular file for writing (a FIFO or a device is refused at once).
 bool FileCreate(TextFile* f, const char* name);
+// Creates a file for writing only when nothing is in its place (EEXIST otherwise: never overwrites).
+bool FileCreateNew(TextFile* f, const char* name);
 // Opens a regular file for writing at its end (a FIFO or a device is refused at once).
 bool FileOpenAppend(TextFile* f, const char* name);
 // Starts a rewrite of name: writes go to a temporary file until FileCommit.

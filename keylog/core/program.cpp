@@ -49,7 +49,8 @@ static const CommandEnvSetting KeylogEnvironment[] = {
 
 // Reads the command line against keylog's usage.
 int KeylogCommandLine(int argc, char** argv, int* exitCode) {
-    static const CommandHelp help = {"keylog", KeylogFiles, KeylogEnvironment};
+    static const SampleFile* const samples[] = {&SamplePoints, &SampleStations, &SampleTexts, nullptr};
+    static const CommandHelp help = {"keylog", KeylogFiles, KeylogEnvironment, samples};
     return CommandLineRead(argc, argv, help, exitCode);
 }
 

@@ -107,7 +107,8 @@ static const CommandEnvSetting QralogEnvironment[] = {
 
 // Reads the command line against qralog's usage.
 int QralogCommandLine(int argc, char** argv, int* exitCode) {
-    static const CommandHelp help = {"qralog", QralogFiles, QralogEnvironment};
+    static const SampleFile* const samples[] = {&SampleStations, nullptr};
+    static const CommandHelp help = {"qralog", QralogFiles, QralogEnvironment, samples};
     return CommandLineRead(argc, argv, help, exitCode);
 }
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The command line of both programs, run as a user would: --help and --version on standard output with
-# exit code 0, an unknown option as one line and the usage on standard error with code 2, and --export in
+# exit code 0, an unknown option as one line on standard error that points to --help with code 2, and --export in
 # a folder without a log as one line on standard error with code 2 and no file written.
 #
 # Usage: cmdline.sh BUILD_DIR
@@ -24,18 +24,23 @@ for prog in keylog qralog; do
 
     run $prog --help
     [ "$code" = 0 ] && [ -z "$err" ] || fail "$prog --help: $code \"$err\""
-    for text in "usage: $prog [--export | --help | --version]" "--export" "--version" "current folder" \
+    for text in "usage: $prog [--export | --init | --help | --version]" "--export" "--init" "--version" "current folder" \
                 ".cbr" ".adi" "Environment:" "TZ"; do
         grep -qF -- "$text" <<<"$out" || fail "$prog --help does not tell \"$text\": $out"
     done
 
     run $prog --frobnicate
     [ "$code" = 2 ] && [ -z "$out" ] || fail "$prog --frobnicate: $code \"$out\""
-    [ "$(head -1 <<<"$err")" = "$prog: unknown option \"--frobnicate\"" ] || fail "$prog --frobnicate said: $err"
-    grep -qF "usage: $prog" <<<"$err" || fail "$prog --frobnicate gave no usage"
+    [ "$err" = "$prog: unknown option \"--frobnicate\" (try --help)" ] || fail "$prog --frobnicate said: $err"
+    run $prog -x
+    [ "$code" = 2 ] && [ -z "$out" ] && [ "$err" = "$prog: unknown option \"-x\" (try --help)" ] || fail "$prog -x: $code \"$err\""
 
-    run $prog --export extra
-    [ "$code" = 2 ] || fail "$prog --export extra ended with $code"
+    for option in --export --init --help --version; do
+        run $prog $option extra
+        [ "$code" = 2 ] && [ -z "$out" ] && [ "$err" = "$prog: $option takes nothing after it: \"extra\" (try --help)" ] \
+            || fail "$prog $option extra: $code \"$err\""
+    done
+    ls "$WORK" | grep -qv '^err$' && fail "$prog with a wrong option left files: $(ls "$WORK")"
 
     run $prog --export
     [ "$code" = 2 ] && [ -z "$out" ] && [ "$(wc -l <<<"$err")" = 1 ] || fail "$prog --export without settings: $code \"$out\" \"$err\""

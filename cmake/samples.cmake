@@ -1,0 +1,17 @@
+# Turns the sample lists of demo/ into a C++ source the programs are built with:
+# cmake -DSAMPLE_DIR=<demo> -DOUT=<file.cpp> -P samples.cmake
+set(text "// Built from the sample lists of demo/ at build time; do not edit.\n#include \"console/samples.h\"\n")
+foreach(pair "SamplePoints:Points.lst" "SampleStations:Stns.lst" "SampleTexts:Texts.lst")
+  string(REPLACE ":" ";" parts "${pair}")
+  list(GET parts 0 symbol)
+  list(GET parts 1 name)
+  file(READ "${SAMPLE_DIR}/${name}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "static const char ${symbol}Bytes[] = {${bytes}0};\n")
+  string(APPEND text "const SampleFile ${symbol} = {\"${name}\", ${symbol}Bytes, ${size}};\n")
+endforeach()
+file(WRITE "${OUT}.new" "${text}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")
