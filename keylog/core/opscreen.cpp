@@ -9,6 +9,7 @@
 #include "console/text.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
+#include "keylog/keyer/keyer.h"
 #include "platform/port.h"
 #include "platform/screen.h"
 
@@ -106,6 +107,27 @@ void DrawKeyBar() {
         WriteAt(2, 1, ColourCyan, box.name);
         WriteAt(2, 2, ColourCyan, box.label);
     }
+}
+
+// True when box b (1-11, 11 the Esc box) is lit for the message being keyed.
+static bool KeyBoxLit(int b) {
+    if (b == 10 && Keyer.autoActive) return true;
+    if (!Sending.keying) return false;
+    if (b == 11) return true;  // Esc stops it
+    return Sending.entry == b || (Sending.entry == 15 && (b == 5 || b == 2));
+}
+
+// Redraws the labels of the key bar (only the label cells change), then the cursor goes back.
+void ShowSendingSign() {
+    if (Station.modeCode != 1) return;
+    for (int b = 1; b <= 11; b++) {
+        int column = KeyBoxes[b - 1].column;
+        ScreenWindow(column + 1, 24, column + 5, 24);
+        ScreenTextBackground(ColourBlack);
+        ScreenTextColor(KeyBoxLit(b) ? ColourWhite : ColourCyan);
+        ScreenWriteText(KeyBoxes[b - 1].label);
+    }
+    PlaceEntryCursor();
 }
 
 // The CW status rows and the key bar: speed label, style box and the function keys.

@@ -8,6 +8,8 @@ void ShowBanner();
 void DrawOperatingScreen();
 // The eleven function-key boxes of rows 23-25.
 void DrawKeyBar();
+// The labels of the key bar, those of the message being keyed (and AUTO while the auto-sender runs) lit.
+void ShowSendingSign();
 // The last six kept QSOs, newest on row 20.
 void ShowLastQsos();
 // The tour table (columns 42-54, rows 5-12) and the cleared rest of row 12.

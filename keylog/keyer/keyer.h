@@ -16,6 +16,14 @@ struct KeyerState {
 };
 extern KeyerState Keyer;
 
+// The message being keyed, as the key bar shows it: while it lasts its function-key label and the
+// "STOP" label of Esc are lit (the operating screen draws them from here).
+struct SendingSign {
+    bool keying;  // a message is being keyed
+    int entry;    // the MessageTable entry the text was built from (15: F5 and F2), 0 for one of no entry
+};
+extern SendingSign Sending;
+
 // The fifteen messages, 1-based, each at most 16 characters.
 extern char MessageTable[MessageCount + 1][MessageCapacity + 1];
 
@@ -25,6 +33,9 @@ void LoadTexts();
 void ReloadTexts();
 // Prepares and keys one message; returns when it is finished or stopped.
 void SendMessage(const char* text);
+// Keys a text built from a message entry ("TU " + entry 2, a queued " " + entry k): the same as
+// SendMessage, and the key bar lights the entry's label.
+void SendMessageOf(int entry, const char* text);
 // Enter: sends the message that fits the entry state and logs when the exchange is done.
 void EnterSend();
 // Runs the request queued by a key pressed while a message was being keyed.

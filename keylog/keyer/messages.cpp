@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/startfile.h"
 #include "keylog/core/entry.h"
+#include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
@@ -16,6 +17,10 @@
 
 KeyerState Keyer = {true, false, false, false, false, 0, 'T'};
 char MessageTable[MessageCount + 1][MessageCapacity + 1];
+SendingSign Sending;
+
+// The entry the next SendMessage's text was built from, when it is no entry of the table itself.
+static int ComposedEntry;
 
 /* ---------------------------------------------------------------- loading */
 
@@ -105,11 +110,23 @@ static void ExpandMarks(char* buf) {
     }
 }
 
-// Prepares and keys one message.
+// The entry a text to key comes from: the table entry it is, else the one it was built from.
+static int EntryOfText(const char* text) {
+    for (int k = 1; k <= MessageCount; k++)
+        if (text == MessageTable[k]) return k;
+    return ComposedEntry;
+}
+
+// Prepares and keys one message; the key bar shows it while it is keyed.
 void SendMessage(const char* text) {
+    int entry = EntryOfText(text);
+    ComposedEntry = 0;
     char buf[256];
     snprintf(buf, sizeof buf, "%s", text);
     if (Station.modeCode != 1 || !buf[0]) return;
+    SendingSign before = Sending;
+    Sending = {true, entry};
+    ShowSendingSign();
     BeginMessage();
     if (strstr(buf, "WSEM")) {
         SetCqMode(true);
@@ -122,4 +139,12 @@ void SendMessage(const char* text) {
     ExpandMarks(buf);
     SendText(buf);
     EndMessage();
+    Sending = before;
+    ShowSendingSign();
+}
+
+// Keys a text built from a message entry.
+void SendMessageOf(int entry, const char* text) {
+    ComposedEntry = entry;
+    SendMessage(text);
 }

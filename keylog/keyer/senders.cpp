@@ -120,22 +120,11 @@ static void AutoCqKey() {
     }
 }
 
-// Writes "AUTO" on the F10 key in a colour (15 lit, 3 as usual).
-static void AutoLabel(int colour) {
-    ScreenWindow(59, 24, 63, 24);
-    ScreenTextBackground(0);
-    ScreenTextColor(colour);
-    ScreenWriteText("AUTO");
-    ScreenTextBackground(7);
-    ScreenTextColor(1);
-    PlaceEntryCursor();
-}
-
 // F10: entry 10 over and over, with a pause of forty 28 ms waits between, until a key stops it.
 void AutoCq() {
     Keyer.autoActive = true;
     SetCqMode(true);
-    AutoLabel(15);
+    ShowSendingSign();
     do {
         SendMessage(MessageTable[10]);
         for (int n = 0; n < 40 && !Keyer.stopSending; n++) {
@@ -145,7 +134,7 @@ void AutoCq() {
         }
     } while (!Keyer.stopSending);
     Keyer.autoActive = false;
-    AutoLabel(3);
+    ShowSendingSign();
 }
 
 /* ---------------------------------------------------- keyboard sender */

@@ -18,7 +18,7 @@ static bool Sends() { return Keyer.dravStyle && Station.modeCode == 1; }
 static void SendJoined(const char* prefix, int message) {
     char text[40];
     snprintf(text, sizeof text, "%s%s", prefix, MessageTable[message]);
-    SendMessage(text);
+    SendMessageOf(message, text);
 }
 
 // Enter: the message for the entry state, the send count, the cursor, and logging once the exchange is done.
@@ -107,7 +107,7 @@ void RunQueuedRequest() {
     if (request < 1 || request > 15) return;
     char text[20];
     snprintf(text, sizeof text, " %s", MessageTable[request]);
-    SendMessage(text);
+    SendMessageOf(request, text);
     if (request == 11 || request == 12) {
         int state = ComputeEntryState();
         if ((state == 3 || state == 7) && CheckCall()) Loop.request = RequestLog;
