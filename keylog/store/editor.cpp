@@ -20,7 +20,10 @@
 
 LogEditorState LogEditor;
 
-enum { EditorBlack = 0, EditorBlue = 1, EditorRed = 4, EditorLightGrey = 7, EditorWhite = 15, FirstViewRow = 15 };
+enum { EditorBlack = 0, EditorBlue = 1, EditorCyan = 3, EditorRed = 4, EditorLightGrey = 7, EditorWhite = 15, FirstViewRow = 15 };
+// The row being edited stands out in black on cyan, from the band-change number to the points
+// (screen columns 5-47); the rest of the view is black on light grey.
+enum { MarkFirstColumn = 5, MarkLastColumn = 47 };
 
 /* -------------------------------------------------------------- bounds */
 
@@ -55,6 +58,15 @@ static void WritePart(const char* text, int from, int count) {
     ScreenWrite(text + from - 1, count);
 }
 
+// The text of QSO i as a view row shows it, from the current cursor place.
+static void WriteViewRow(int i) {
+    if (i < 1 || i > QsoTable.count) return;
+    const char* entry = QsoTable.entries[i]->text;
+    WritePart(entry, 7, 12);
+    ScreenWriteText("   ");
+    WritePart(entry, 19, 28);
+}
+
 // The six view rows, QSOs top to top + 5, black on light grey; rows without a QSO stay empty.
 static void DrawView() {
     ScreenWindow(5, FirstViewRow, 55, FirstViewRow + 5);
@@ -62,17 +74,24 @@ static void DrawView() {
     ScreenTextColor(EditorBlack);
     ScreenClear();
     for (int r = 0; r < EditViewRows; r++) {
-        int i = LogEditor.top + r;
-        if (i >= 1 && i <= QsoTable.count) {
-            const char* entry = QsoTable.entries[i]->text;
-            WritePart(entry, 7, 12);
-            ScreenWriteText("   ");
-            WritePart(entry, 19, 28);
-        }
+        WriteViewRow(LogEditor.top + r);
         if (r < EditViewRows - 1) ScreenNewLine();
     }
     LogEditor.drawnTop = LogEditor.top;
     LogEditor.redraw = false;
+}
+
+// A row that was left goes back to the view's colours, with its QSO as the table now holds it; when
+// the whole view is drawn again anyway (another page, QSOs moved up) that redraw does it.
+static void UnmarkLeftRow() {
+    if (LogEditor.redraw || LogEditor.top != LogEditor.drawnTop || LogEditor.done) return;
+    int row = FirstViewRow + LogEditor.loadedRow;
+    ScreenWindow(MarkFirstColumn, row, MarkLastColumn, row);
+    ScreenTextBackground(EditorLightGrey);
+    ScreenTextColor(EditorBlack);
+    ScreenClear();
+    ScreenWindow(MarkFirstColumn, row, MarkLastColumn + 1, row);  // one wider: a write into the last cell scrolls
+    WriteViewRow(LogEditor.drawnTop + LogEditor.loadedRow);
 }
 
 // Loads the selected QSO into the edit line: band, time, call, sent and received in their places.
@@ -89,12 +108,17 @@ static void LoadRow() {
     EditorClamp();
 }
 
-// Draws the edit line over its view row (from column 8, where the band stands) with the cursor in it.
+// Draws the edit line over its view row (from column 8, where the band stands) with the cursor in it;
+// the row is marked in its colours, the band-change number before it and the points after it too.
 static void DrawEditLine() {
     int row = FirstViewRow + LogEditor.row;
-    ScreenWindow(8, row, 45, row);
-    ScreenTextBackground(EditorLightGrey);
+    ScreenWindow(MarkFirstColumn, row, MarkLastColumn, row);
+    ScreenTextBackground(EditorCyan);
     ScreenTextColor(EditorBlack);
+    ScreenClear();
+    ScreenWindow(MarkFirstColumn, row, MarkLastColumn + 1, row);  // one wider: a write into the last cell scrolls
+    WriteViewRow(LogEditor.loaded);
+    ScreenWindow(8, row, 45, row);
     ScreenClear();
     int len = (int)strlen(LogEditor.line);
     ScreenWrite(LogEditor.line, len < EditLineShown ? len : EditLineShown);
@@ -336,6 +360,7 @@ void EditLog() {
         while (HoldUnreadableRow());
         if (LogEditor.reasonRow) WriteHoldReason(LogEditor.reasonRow, "");  // the row is taken or given up
         if (LogEditor.rowEdited) ApplyRow();
+        UnmarkLeftRow();
     }
     OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorBlue, EditorLightGrey);
     if (LogEditor.logChanged) RewriteAfterEditing();

@@ -394,7 +394,8 @@ TEST(LogEditor, ThreeQsosStandOnTheLastRowsAndUpStopsAtTheFirst) {
     for (int row = 0; row < 6; row++) {
         std::string want = std::string(view[row]) + std::string(51 - strlen(view[row]), ' ');
         EXPECT_EQ(r.snaps[0].Text(5, 15 + row, 51), want) << "row " << 15 + row;
-        EXPECT_EQ(r.snaps[0].Attr(5, 15 + row), 0x70);  // black on light grey while the editor is open
+        // Black on light grey while the editor is open; the row being edited black on cyan.
+        EXPECT_EQ(r.snaps[0].Attr(5, 15 + row), 15 + row == r.snaps[0].cursorRow ? 0x30 : 0x70) << "row " << 15 + row;
     }
 }
 
@@ -570,7 +571,7 @@ TEST(LogEditor, ARowTheNextStartCouldNotReadBackIsNotLeft) {
         const HarnessScreen& held = run.edit.snaps[0];
         EXPECT_EQ(held.cursorRow, 20);
         EXPECT_EQ(held.cursorCol, c.column);
-        EXPECT_EQ(held.Attr(8, 20), 0x70);  // the editor is still open
+        EXPECT_EQ(held.Attr(8, 20), 0x30);  // the editor is still open, the row held still marked
         EXPECT_EQ(held.Text(21, 15, 6), "QQ2AAA");  // on the same page (QSO 3 on the first row)
         std::vector<std::string> lines = QsoLines(run.editedLog);
         ASSERT_EQ(lines.size(), 8u);
@@ -795,3 +796,66 @@ TEST(LogEditorFuzz, RandomKeysKeepTheSelectionOnTheLogAndTheLogWhole) {
 }
 
 }  // namespace
+
+/* ------------------------------------------------------------- row mark */
+
+namespace {
+
+// The six view rows (screen rows 15-20, columns 5-55) as text, each followed by how it is coloured:
+// " <" for the row being edited (black on cyan from column 5 to 47, the rest black on light grey),
+// "" for a row all black on light grey, " blue" all light grey on blue (the editor closed), else " ?".
+std::vector<std::string> MarkedView(const HarnessScreen& screen) {
+    std::vector<std::string> out;
+    for (int row = 15; row <= 20; row++) {
+        std::string text = screen.Text(5, row, 51);
+        text.erase(text.find_last_not_of(' ') + 1);
+        bool marked = true, grey = true, blue = true;
+        for (int col = 5; col <= 55; col++) {
+            int a = screen.Attr(col, row);
+            marked = marked && a == (col <= 47 ? 0x30 : 0x70);
+            grey = grey && a == 0x70;
+            blue = blue && a == 0x17;
+        }
+        out.push_back(text + (marked ? " <" : grey ? "" : blue ? " blue" : " ?"));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LogEditor, TheRowBeingEditedIsMarked) {
+    HarnessScript s;
+    s.Ext(AltE).Snap().Ext(Up).Snap();
+    for (int i = 0; i < 4; i++) s.Key(Backspace);
+    s.Keys("1013").Ext(Up).Snap().Ext(PgUp).Snap().Key(Enter).Snap();
+    HarnessResult r = HarnessRun(s, [] {
+        StartFromLog(QsoTableSlots);
+        MainLoopStep();
+        MainLoopStep();  // the next entry waits for a key: the screen after the editor is seen
+    }, WithLog(LogOf(Contest)));
+    ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    ASSERT_EQ(r.snaps.size(), 5u);
+    const std::vector<std::string> golden[5] = {
+        // Alt+E: the last QSO is in hand.
+        {" 2 3.5 12:05    QQ2AAA       1003  3010  3", "   3.5 12:10    QQ2CCC       1004  4001  4",
+         "   3.5 12:14    QQ2DDD       1005  2002  2", "   3.5 12:16    QQ2AAA       1006  1003  1",
+         " 3 7   12:20    QQ2EEE       1007  2004  2", "   7   12:22    QQ2CCC       1008  3005  3 <"},
+        // Up: the mark goes up with it, the row left is as before.
+        {" 2 3.5 12:05    QQ2AAA       1003  3010  3", "   3.5 12:10    QQ2CCC       1004  4001  4",
+         "   3.5 12:14    QQ2DDD       1005  2002  2", "   3.5 12:16    QQ2AAA       1006  1003  1",
+         " 3 7   12:20    QQ2EEE       1007  2004  2 <", "   7   12:22    QQ2CCC       1008  3005  3"},
+        // Its received exchange corrected, then Up: the row left shows the correction, its points not yet counted.
+        {" 2 3.5 12:05    QQ2AAA       1003  3010  3", "   3.5 12:10    QQ2CCC       1004  4001  4",
+         "   3.5 12:14    QQ2DDD       1005  2002  2", "   3.5 12:16    QQ2AAA       1006  1003  1 <",
+         " 3 7   12:20    QQ2EEE       1007  1013", "   7   12:22    QQ2CCC       1008  3005  3"},
+        // PgUp: the page moves, the row in hand keeps its place on the screen.
+        {"   1.8 12:01    QQ2AAA       1001  2005  2", " 1 14  12:03    QQ2BBB       1002  1007  1",
+         " 2 3.5 12:05    QQ2AAA       1003  3010  3", "   3.5 12:10    QQ2CCC       1004  4001  4 <",
+         "   3.5 12:14    QQ2DDD       1005  2002  2", "   3.5 12:16    QQ2AAA       1006  1003  1"},
+    };
+    for (int i = 0; i < 4; i++) EXPECT_EQ(MarkedView(r.snaps[i]), golden[i]) << "step " << i << "\n" << r.snaps[i].Dump();
+    // Enter closes the editor: the last QSOs are back in their blue window, no mark is left.
+    std::vector<std::string> closed = MarkedView(r.snaps[4]);
+    for (int row = 0; row < 6; row++) EXPECT_EQ(closed[row].substr(closed[row].size() - 5), " blue") << closed[row];
+    EXPECT_NE(closed[4].find("1013"), std::string::npos) << closed[4];
+}
