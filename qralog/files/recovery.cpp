@@ -153,6 +153,8 @@ void ReplayQraQso(const QraOldQso& q) {
     MakeEntryText(f, entry);
     StoreEntry(entry, year);
     snprintf(QraRecovery.lastSent, sizeof QraRecovery.lastSent, "%s", q.sent);
+    QraRecovery.lastBand = q.band;
+    QraRecovery.lastMode = q.mode;
     QraRecovery.replayed++;
     if (!QraRecovery.readOnly) NewLogLine(line);
 }
@@ -236,6 +238,12 @@ void RecoverQraLog() {
         RecoveryMessage(text);
         ReplayOldLog(&old);
         SentAfterReplay();
+        // The settings keep the band of the last quit and no mode: a contest carries on on the band
+        // and in the mode of its last QSO, also after a run that never reached its quit.
+        if (QraRecovery.replayed > 0) {
+            QraStation.band = QraRecovery.lastBand;
+            QraStation.mode = QraRecovery.lastMode;
+        }
     } else {
         snprintf(QraStation.sentText, sizeof QraStation.sentText, "%s", QraRecovery.savedSent);
         snprintf(text, sizeof text, "%s log is not found. OK?", QraStation.ownCall);

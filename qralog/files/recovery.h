@@ -14,6 +14,7 @@ struct QraRecoveryState {
     char lineDate[LineDateCapacity + 1];    // date column of the last dated old line (11 characters)
     char lastSent[SentCapacity + 1];        // sent number text of the last QSO replayed
     int replayed;                           // QSO lines replayed
+    int lastBand, lastMode;                 // band and mode of the last QSO replayed: the run goes on there
     bool readOnly;                          // a replay for the exports: QSOs read back, no new log written
 };
 extern QraRecoveryState QraRecovery;
