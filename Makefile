@@ -1,12 +1,15 @@
 # keylog and qralog: two commands for a user, `make run` and `make test`.
 # Both install the missing Debian packages first when run as root.
+# `make install` (PREFIX, DESTDIR) and `make uninstall` put the programs on the system, `make deb`
+# builds the Debian package build/keylog_<version>_<arch>.deb.
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev libasound2-dev \
-  libhamlib-dev libhamlib-utils pulseaudio pulseaudio-utils libasound2-plugins python3
+  libhamlib-dev libhamlib-utils pulseaudio pulseaudio-utils libasound2-plugins python3 \
+  groff-base mandoc debhelper lintian
 
-.PHONY: all deps build run run-qralog test test-sanitize fuzz bench clean
+.PHONY: all deps build compile run run-qralog test test-sanitize fuzz bench install uninstall deb clean
 
 all: build
 
@@ -21,7 +24,10 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+build: deps compile
+
+# The build alone, with the packages already there.
+compile:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
@@ -61,6 +67,39 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j$(JOBS)
 	for b in $(BUILD)-bench/bench_*; do $$b; done
+
+# Installs the programs into $(DESTDIR)$(PREFIX): bin/keylog and bin/qralog, their manual pages in
+# share/man/man1, the sample lists --init writes in share/keylog and the README in share/doc/keylog.
+# It needs the packages of `make build` (run that first as root on a new machine).
+PREFIX ?= /usr/local
+install: compile
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j$(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# Removes what the last `make install` of this build put on the system (the list it kept), and the
+# program's own folders it made when they are left empty.
+uninstall:
+	@manifest=$(BUILD)/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then echo "nothing to uninstall: $$manifest is missing (no make install from $(BUILD))"; exit 1; fi; \
+	while IFS= read -r f; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -f -- "$$f" && echo "removed $$f"; fi; \
+	  case "$$f" in */share/keylog/*|*/share/doc/keylog/*) rmdir -- "$${f%/*}" 2>/dev/null || true;; esac; \
+	done <$$manifest; \
+	rm -f $$manifest
+
+# The Debian package of both programs, built by the Debian tools from a copy of the source in
+# $(BUILD)/deb; the package lands in $(BUILD)/.
+VERSION := $(shell sed -n 's/.*ProgramVersion\[\] = "\(.*\)";.*/\1/p' console/version.h)
+deb: deps
+	rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/keylog-$(VERSION)
+	tar -cf - --exclude='./build*' --exclude=./.git --exclude='./demo/QQ*' . | tar -xf - -C $(BUILD)/deb/keylog-$(VERSION)
+	printf 'keylog (%s) unstable; urgency=medium\n\n  * Release %s of keylog and qralog.\n\n -- %s  %s\n' \
+	  "$(VERSION)" "$(VERSION)" "$$(sed -n 's/^Maintainer: //p' debian/control)" "$$(date -R)" \
+	  >$(BUILD)/deb/keylog-$(VERSION)/debian/changelog
+	cd $(BUILD)/deb/keylog-$(VERSION) && dpkg-buildpackage -b -us -uc
+	cp $(BUILD)/deb/keylog_$(VERSION)_*.deb $(BUILD)/
+	@ls $(BUILD)/keylog_$(VERSION)_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
