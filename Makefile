@@ -70,19 +70,21 @@ bench: deps
 
 # Installs the programs into $(DESTDIR)$(PREFIX): bin/keylog and bin/qralog, their manual pages in
 # share/man/man1, the sample lists --init writes in share/keylog and the README in share/doc/keylog.
-# It needs the packages of `make build` (run that first as root on a new machine).
+# It needs the packages of `make build` (run that first as root on a new machine); a build folder
+# that is there keeps its build type.
 PREFIX ?= /usr/local
-install: compile
+install:
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j$(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# Removes what the last `make install` of this build put on the system (the list it kept), and the
-# program's own folders it made when they are left empty.
+# Removes what the last `make install` of this build put into $(DESTDIR) (the list it kept, of paths
+# under the prefix), and the program's own folders it made when they are left empty.
 uninstall:
 	@manifest=$(BUILD)/install_manifest.txt; \
 	if [ ! -f $$manifest ]; then echo "nothing to uninstall: $$manifest is missing (no make install from $(BUILD))"; exit 1; fi; \
-	while IFS= read -r f; do \
+	while IFS= read -r f || [ -n "$$f" ]; do \
+	  f="$(DESTDIR)$$f"; \
 	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -f -- "$$f" && echo "removed $$f"; fi; \
 	  case "$$f" in */share/keylog/*|*/share/doc/keylog/*) rmdir -- "$${f%/*}" 2>/dev/null || true;; esac; \
 	done <$$manifest; \
