@@ -45,3 +45,8 @@ uint64_t KeyDecoderDeadline();
 void KeyDecoderReset();
 // Sets the terminal's character set: UTF-8 (the default), or one byte a character.
 void KeyDecoderUseUtf8(bool utf8);
+// Tells the decoder what the terminal's keyboard reports tell apart: unambiguous (Alt keys come as
+// sequences, so Esc before a letter is Esc and the letter), lfIsEnter (Ctrl+Enter comes as a
+// sequence, so a bare line feed is the keypad's Enter), rxvtKeypad (rxvt's keypad codes with
+// NumLock off are its editing keys). All off by default.
+void KeyDecoderUseKeyboard(bool unambiguous, bool lfIsEnter, bool rxvtKeypad);
