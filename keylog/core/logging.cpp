@@ -230,7 +230,7 @@ void DeleteLastQso() {
     }
     QsoBlock saved = *QsoTable.entries[QsoTable.count];
     if (!KeepDeletedQso(&saved)) {
-        RefuseWithReason(" Cannot save it in", " .del file: not deleted");
+        RefuseWithReason(" Cannot write the .del", " file: not deleted");
         return;
     }
     QsoTableDropLast();
