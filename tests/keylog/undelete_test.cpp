@@ -140,3 +140,18 @@ TEST(DeletedFile, AQsoThatCannotBeKeptThereIsNotDeleted) {
     EXPECT_EQ(r.screen.Text(24, 12, 15), " Sum:   3     6");
     EXPECT_EQ(r.screen.Text(34, 21, 4), "1004");
 }
+
+TEST(DeletedFile, HoldsEveryQsoTheLogEditorRemoves) {
+    // Alt+E, the last QSO blanked with Ctrl+Y, Up (it is deleted), the one above blanked with Alt+Y, Esc.
+    HarnessScript s = ThreeLoggedQsos();
+    s.Ext(18).Key(CtrlY).Ext(72).Ext(AltY).Key(27).Idle(100);
+    auto r = RunOperating(s);
+    ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    std::vector<std::string> log = QsoLines(r.File("QQ1ABC.all"));
+    ASSERT_EQ(log.size(), 1u) << r.File("QQ1ABC.all");
+    EXPECT_NE(log[0].find("QQ3DEF"), std::string::npos);
+    std::vector<std::string> kept = QsoLines(r.File("QQ1ABC.del"));
+    ASSERT_EQ(kept.size(), 2u) << r.File("QQ1ABC.del");
+    EXPECT_EQ(kept[0], "DEC.23.2026  3.5      SB  12:01  QQ4XYZ       1003   3007     3");
+    EXPECT_EQ(kept[1], "DEC.23.2026  1.8      SB  12:01  QQ3DEG       1002   1001     1");
+}
