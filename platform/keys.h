@@ -23,6 +23,10 @@ void KeyQueuePush(uint8_t code);
 void KeyQueuePushExtended(uint8_t scan);
 // Number of codes waiting in the queue.
 int KeyQueueCount();
+// Number of codes the queue can still take (the terminal backend reads no more input than fits).
+int KeyQueueRoom();
+// The most codes the decoder makes of n input bytes, counting a partial key it holds from before.
+constexpr int KeyCodesOfBytesMax(int n) { return 2 * n + 2; }
 // Empties the queue.
 void KeyQueueClear();
 

@@ -55,8 +55,10 @@ bool TermReadInputWhileWaiting();
 void TermReaderStart();
 // The descriptor a poll watches for input: readable while input waits and once standard input is gone.
 int TermInputFd();
-// Hands every read waiting to take with its arrival time (monotonic ms); false once standard input
-// is gone and nothing is left.
+// True when input waits in the reader because the key queue had no room for it.
+bool TermReaderHeldBack();
+// Hands every read waiting to take with its arrival time (monotonic ms), as far as the key queue has
+// room; false once standard input is gone and nothing is left.
 bool TermReaderTake(void (*take)(const uint8_t* bytes, int len, uint64_t atMs));
 // The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
 void TermWallTime(WallTime* out);
