@@ -26,6 +26,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/term_devices.h"
+#include "platform/term_glyphs.h"
 #include "platform/term_state.h"
 
 #include <term.h>  // setupterm: the terminal's description before curses starts
@@ -92,6 +93,7 @@ static uint64_t TermMemAvailable() {
 static void UseStartLocale() {
     setlocale(LC_CTYPE, "");
     Term.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    Term.blocksAsHash = TermBlockShownAsDigit(getenv("TERM"));
     KeyDecoderUseUtf8(Term.utf8);
 }
 

@@ -27,6 +27,7 @@ struct TermState {
     bool colors16;                 // the terminal has 16 colours (else bright is bold)
     bool hasColors;                // the terminal has colours at all
     bool utf8;                     // the start locale is UTF-8: glyphs are drawn as themselves, else as ASCII and ACS
+    bool blocksAsHash;             // the alternate character set's block may show as "0": blocks are drawn as "#"
     ScreenCell shown[ScreenRows][ScreenCols];  // the cells as last drawn
     int shownCursorX, shownCursorY;            // cursor position as last placed (0-based screen cell)
     int shownCursorShape;                      // cursor shape as last set, -1 when unknown
