@@ -35,6 +35,10 @@ static const char KittyPush[] = "\033[>1u";
 static const char KittyPop[] = "\033[<u";
 // modifyOtherKeys back to the terminal's configured value, where kitty's protocol takes over.
 static const char ModifyOtherKeysOff[] = "\033[>4m";
+// With modifyOtherKeys at level 2 an Alt key comes as its sequence; should the terminal not use it
+// for one, the Esc in front of Alt is turned off again, so that Alt sets the eighth bit (which is
+// never mistaken for Esc) instead of sending an Esc. The end restores the mode saved at the start.
+static const char EscBeforeAltOff[] = "\033[?1036l\033[?1039l";
 // Bracketed paste on, and off again at the end.
 static const char PasteOn[] = "\033[?2004h";
 static const char PasteOff[] = "\033[?2004l";
@@ -153,6 +157,7 @@ void TermKeyboardStart(bool xtermLike) {
         if (xtermLike) TermWriteAll(ModifyOtherKeysOff, sizeof ModifyOtherKeysOff - 1);
         TermWriteAll(KittyPush, sizeof KittyPush - 1);
     }
+    if (Term.modifyOtherKeys2) TermWriteAll(EscBeforeAltOff, sizeof EscBeforeAltOff - 1);
     TermWriteAll(PasteOn, sizeof PasteOn - 1);
     bool unambiguous = Term.kittyKeys || Term.modifyOtherKeys2;
     // alacritty sends its keypad's Enter as a line feed and has no Ctrl+Enter of that form
