@@ -5,7 +5,7 @@ The script answers the program's start-up questions as such a terminal does (the
 protocol's flags, or xterm's modifyOtherKeys level 2, then the device attributes), sends that
 terminal's key forms, and checks what reached the log and which modes the program set and put back.
 
-Usage: term_keyboard.py PROGRAM WORKDIR kitty|xterm|none exit|sigterm
+Usage: term_keyboard.py PROGRAM WORKDIR kitty|xterm exit|sigterm (qralog: the quit only)
 """
 import os
 import pty
@@ -24,8 +24,6 @@ FORMS = {
               "ctrl_enter": b"\033[13;5u", "esc": b"\033[27u", "on": b"\033[>1u", "off": b"\033[<u"},
     "xterm": {"answers": {b"\033[?4m": b"\033[>4;2m"}, "alt_y": b"\033[27;3;121~", "alt_q": b"\033[27;3;113~",
               "ctrl_enter": b"\033[27;5;13~", "esc": b"\033", "on": b"\033[>4;2m", "off": b"\033[>4m"},
-    "none": {"answers": {}, "alt_y": b"\033y", "alt_q": b"\033q", "ctrl_enter": b"\033[27;5;13~",
-             "esc": b"\033", "on": b"", "off": b""},
 }
 F = FORMS[KIND]
 
@@ -89,6 +87,36 @@ def send(data, settle=0.25):
     os.write(fd, data)
     pump(settle)
 
+
+if os.path.basename(PROG) == "qralog":
+    # qralog: Esc then "x" in one write clears the call and types X; it never opens the quit dialog.
+    wait_for("Any key to continue")
+    send(b" ")
+    wait_for("OWN CALL")
+    send(b"\x15qq1abc\r")
+    wait_for("log is not found")
+    send(b"\r")
+    wait_for("SENT")
+    send(b"\r")
+    wait_for("Last 10 min:")
+    send(b"qq9bad" + F["esc"] + b"xq2abc\t5991\r")
+    if "quit?" in plain().decode("latin-1"):
+        sys.exit("FAIL (%s): Esc then x opened qralog's quit dialog" % KIND)
+    send(F["alt_q"])
+    wait_for("quit?")
+    send(b"y")
+    for _ in range(100):
+        if not pump(0.05):
+            break
+    _, status = os.waitpid(pid, 0)
+    log = open(os.path.join(WORK, "QQ1ABC.all"), "rb").read().decode("cp866")
+    raw = bytes(out)
+    if "XQ2ABC" not in log or "QQ9BAD" in log:
+        sys.exit("FAIL (%s): qralog's log does not hold XQ2ABC alone:\n%s" % (KIND, log))
+    if raw.rfind(F["off"]) < raw.find(F["on"]) or not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        sys.exit("FAIL (%s): qralog did not put the keyboard back or ended with %d" % (KIND, status))
+    print("ok qralog %s" % KIND)
+    sys.exit(0)
 
 wait_for("Any key to continue")
 send(b" ")

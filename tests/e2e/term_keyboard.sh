@@ -3,7 +3,8 @@
 # protocol's query, then one that reports xterm's modifyOtherKeys at level 2, and sends their key
 # forms to keylog. Esc and "y" in one write are Esc and Y (no QSO deleted), Alt+Y in the terminal's
 # form deletes (and the QSO goes to QQ1ABC.del), Ctrl+Enter logs without sending; the keyboard mode
-# and bracketed paste are put back at the quit and at SIGTERM.
+# and bracketed paste are put back at the quit and at SIGTERM. In qralog Esc then "x" is Esc and X,
+# never the quit dialog.
 #
 # Usage: term_keyboard.sh BUILD_DIR
 
@@ -19,6 +20,11 @@ for kind in kitty xterm; do
         timeout 60 python3 "$(dirname "$0")/term_keyboard.py" "$PROG" "$WORK" "$kind" "$end" || status=1
         rm -rf "$WORK"
     done
+done
+for kind in kitty xterm; do
+    WORK=$(mktemp -d)
+    timeout 60 python3 "$(dirname "$0")/term_keyboard.py" "$(dirname "$PROG")/qralog" "$WORK" "$kind" exit || status=1
+    rm -rf "$WORK"
 done
 [ $status = 0 ] && echo "PASS"
 exit $status
