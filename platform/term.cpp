@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -206,16 +207,23 @@ static void TermStart() {
     if (Term.hasColors) start_color();
     Term.colors16 = Term.hasColors && COLORS >= 16;
     Term.extendedKeys = LooksLikeXterm();
+    // From here a signal puts the terminal back, also while it answers the keyboard questions.
+    PrepareResetBytes();
+    Term.active = 1;
     if (Term.extendedKeys) TermWriteAll(ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
     TermKeyboardStart(Term.extendedKeys);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);  // no signal sees the reset bytes half made
     PrepareResetBytes();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    TermKeyboardTurnOn();
     SendCapability("smkx");  // application keypad: tmux would send keypad Enter as LF (Ctrl+Enter)
     Term.shownCursorShape = -1;
     TermRepaintAll();
     KeyDecoderReset();
     TermKeyboardTypedMeanwhile();
     TermReaderStart();  // after the flush above: only keys typed from now on are read
-    Term.active = 1;
     atexit(TermShutdown);
 }
 

@@ -127,8 +127,8 @@ static bool TermNameStarts(const char* prefix) {
 static uint8_t Meanwhile[512];
 static int MeanwhileLen;
 
-// Asks the terminal (standard input raw, before the reader starts) which reports it offers, turns on
-// the best, and tells the decoder.
+// Asks the terminal (standard input raw, before the reader starts) which reports it offers, chooses
+// the best, and tells the decoder; TermKeyboardTurnOn then turns it on.
 void TermKeyboardStart(bool xtermLike) {
     if (xtermLike) TermWriteAll(ModifyOtherKeysQuery, sizeof ModifyOtherKeysQuery - 1);
     TermWriteAll(KittyQuery, sizeof KittyQuery - 1);
@@ -153,16 +153,23 @@ void TermKeyboardStart(bool xtermLike) {
     memcpy(Meanwhile, bytes, (size_t)MeanwhileLen);
     Term.kittyKeys = a.kitty;
     Term.modifyOtherKeys2 = !a.kitty && a.modifyOtherKeys == 2;
-    if (Term.kittyKeys) {
-        if (xtermLike) TermWriteAll(ModifyOtherKeysOff, sizeof ModifyOtherKeysOff - 1);
-        TermWriteAll(KittyPush, sizeof KittyPush - 1);
-    }
-    if (Term.modifyOtherKeys2) TermWriteAll(EscBeforeAltOff, sizeof EscBeforeAltOff - 1);
-    TermWriteAll(PasteOn, sizeof PasteOn - 1);
+    Term.kittyOverXterm = a.kitty && xtermLike;
     bool unambiguous = Term.kittyKeys || Term.modifyOtherKeys2;
     // alacritty sends its keypad's Enter as a line feed and has no Ctrl+Enter of that form
     bool lfIsEnter = unambiguous || TermNameStarts("alacritty");
     KeyDecoderUseKeyboard(unambiguous, lfIsEnter, TermNameStarts("rxvt"));
+}
+
+// Turns on what TermKeyboardStart chose, once the reset bytes know how to turn it off: the kitty
+// protocol's flag (modifyOtherKeys back to its own value under it), Alt as the eighth bit where
+// modifyOtherKeys carries the Alt keys, and bracketed paste.
+void TermKeyboardTurnOn() {
+    if (Term.kittyKeys) {
+        if (Term.kittyOverXterm) TermWriteAll(ModifyOtherKeysOff, sizeof ModifyOtherKeysOff - 1);
+        TermWriteAll(KittyPush, sizeof KittyPush - 1);
+    }
+    if (Term.modifyOtherKeys2) TermWriteAll(EscBeforeAltOff, sizeof EscBeforeAltOff - 1);
+    TermWriteAll(PasteOn, sizeof PasteOn - 1);
 }
 
 // Hands the keys typed while the terminal answered to the decoder.

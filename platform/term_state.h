@@ -20,6 +20,7 @@ struct TermState {
     bool extendedKeys;             // xterm's modifyOtherKeys was switched on at start
     bool kittyKeys;                // the kitty keyboard protocol's flag 1 was pushed at start
     bool modifyOtherKeys2;         // the terminal reported modifyOtherKeys at level 2
+    bool kittyOverXterm;           // the kitty protocol replaces the modifyOtherKeys asked for at start
     int wakePipe[2];               // the SIGWINCH handler writes a byte here to wake waitInput
     volatile sig_atomic_t resized; // a SIGWINCH came since the last resize was handled
     bool tooSmall;                 // the size message is shown instead of the screen
@@ -75,9 +76,11 @@ void TermInstallSignals();
 void TermWriteAll(const char* bytes, int len);
 // Writes the saved settings and the reset bytes back with signal-safe calls only.
 void TermRestoreFromSignal();
-// Asks the terminal which keyboard reports it offers, turns on the best and bracketed paste, and
-// tells the decoder (standard input raw, before the reader starts); xtermLike: modifyOtherKeys is on.
+// Asks the terminal which keyboard reports it offers, chooses the best and tells the decoder (standard
+// input raw, before the reader starts); xtermLike: modifyOtherKeys was asked for.
 void TermKeyboardStart(bool xtermLike);
+// Turns on the keyboard report chosen, and bracketed paste.
+void TermKeyboardTurnOn();
 // Hands the keys typed while the terminal answered to the decoder.
 void TermKeyboardTypedMeanwhile();
 // The bytes that put the keyboard's reports back as they were (for the signal handlers' reset).

@@ -5,7 +5,8 @@ The script answers the program's start-up questions as such a terminal does (the
 protocol's flags, or xterm's modifyOtherKeys level 2, then the device attributes), sends that
 terminal's key forms, and checks what reached the log and which modes the program set and put back.
 
-Usage: term_keyboard.py PROGRAM WORKDIR kitty|xterm exit|sigterm (qralog: the quit only)
+Usage: term_keyboard.py PROGRAM WORKDIR kitty|xterm|none exit|sigterm|early (qralog: exit only; early: a
+SIGTERM before the terminal answers, with "none")
 """
 import os
 import pty
@@ -22,6 +23,7 @@ PROG = os.path.abspath(PROG)
 FORMS = {
     "kitty": {"answers": {b"\033[?u": b"\033[?0u"}, "alt_y": b"\033[121;3u", "alt_q": b"\033[113;3u",
               "ctrl_enter": b"\033[13;5u", "esc": b"\033[27u", "on": b"\033[>1u", "off": b"\033[<u"},
+    "none": {"answers": {}, "on": b"", "off": b""},
     "xterm": {"answers": {b"\033[?4m": b"\033[>4;2m"}, "alt_y": b"\033[27;3;121~", "alt_q": b"\033[27;3;113~",
               "ctrl_enter": b"\033[27;5;13~", "esc": b"\033", "on": b"\033[>4;2m", "off": b"\033[>4m"},
 }
@@ -87,6 +89,42 @@ def send(data, settle=0.25):
     os.write(fd, data)
     pump(settle)
 
+
+if END == "early":
+    # A SIGTERM while the terminal has not answered yet: the program puts the terminal back all the same.
+    import termios as tio
+    before = None
+    end = time.time() + 10
+    while time.time() < end and b"\033[c" not in out:
+        r, _, _ = select.select([fd], [], [], 0.02)
+        if r:
+            out.extend(os.read(fd, 65536))
+    asked = len(out)
+    raw_mode = tio.tcgetattr(fd)[3] & tio.ICANON == 0
+    os.kill(pid, signal.SIGTERM)
+    for _ in range(100):
+        try:
+            r, _, _ = select.select([fd], [], [], 0.05)
+            if r:
+                data = os.read(fd, 65536)
+                if not data:
+                    break
+                out.extend(data)
+        except OSError:
+            break
+    _, status = os.waitpid(pid, 0)
+    after = bytes(out[asked:])
+    fails = []
+    if asked == 0 or not raw_mode:
+        fails.append("the program did not ask the terminal in raw mode")
+    if b"\033[?2004l" not in after or b"\033[>4m" not in after:
+        fails.append("the terminal was not put back: %r" % after[:200])
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 128 + signal.SIGTERM:
+        fails.append("ended with status %d" % status)
+    if fails:
+        sys.exit("FAIL (early sigterm): " + "; ".join(fails))
+    print("ok early sigterm")
+    sys.exit(0)
 
 if os.path.basename(PROG) == "qralog":
     # qralog: Esc then "x" in one write clears the call and types X; it never opens the quit dialog.

@@ -4,7 +4,7 @@
 # forms to keylog. Esc and "y" in one write are Esc and Y (no QSO deleted), Alt+Y in the terminal's
 # form deletes (and the QSO goes to QQ1ABC.del), Ctrl+Enter logs without sending; the keyboard mode
 # and bracketed paste are put back at the quit and at SIGTERM. In qralog Esc then "x" is Esc and X,
-# never the quit dialog.
+# never the quit dialog. A SIGTERM before the terminal has answered puts it back too.
 #
 # Usage: term_keyboard.sh BUILD_DIR
 
@@ -26,5 +26,8 @@ for kind in kitty xterm; do
     timeout 60 python3 "$(dirname "$0")/term_keyboard.py" "$(dirname "$PROG")/qralog" "$WORK" "$kind" exit || status=1
     rm -rf "$WORK"
 done
+WORK=$(mktemp -d)
+timeout 60 python3 "$(dirname "$0")/term_keyboard.py" "$PROG" "$WORK" none early || status=1
+rm -rf "$WORK"
 [ $status = 0 ] && echo "PASS"
 exit $status
