@@ -152,6 +152,26 @@ bool FileOpenAppend(TextFile* f, const char* name) {
     return true;
 }
 
+// Appends one line to a file, which is made when missing, and syncs it to the disk before it returns:
+// for records that must outlive any interruption (the deleted QSOs). False, with the error code, on a
+// failure; a line half-written is cut off again.
+bool FileAppendLineSynced(const char* name, const char* line) {
+    TextFile f;
+    bool made = !FileExists(name);
+    if (!FileOpenWith(&f, name, O_WRONLY | O_APPEND | O_CREAT)) return false;
+    struct stat st;
+    f.appendFrom = fstat(f.fd, &st) == 0 ? (long long)st.st_size : -1;
+    if (!FileWriteLine(&f, line) || !FileSync(&f) || !FileClose(&f)) {
+        int code = FileError();
+        FileClose(&f);
+        FileUndoAppend(&f);
+        FileSetError(code);
+        return false;
+    }
+    if (made) FileSyncDir(name);
+    return true;
+}
+
 // Truncates back to the size at the open and syncs the cut, keeping the error of the failure.
 bool FileUndoAppend(TextFile* f) {
     if (f->appendFrom < 0) return false;

@@ -59,6 +59,8 @@ bool FileCreate(TextFile* f, const char* name);
 bool FileCreateNew(TextFile* f, const char* name);
 // Opens a regular file for writing at its end (a FIFO or a device is refused at once).
 bool FileOpenAppend(TextFile* f, const char* name);
+// Appends one line to a file (made when missing) and syncs it before it returns; false with the error code.
+bool FileAppendLineSynced(const char* name, const char* line);
 // Starts a rewrite of name: writes go to a temporary file until FileCommit.
 // A link in name's place is replaced by the new file: the log's backup may be a link to the same file
 // as the log, so the log is never written through one.

@@ -10,7 +10,10 @@
 // that is not a key is dropped whole, never leaked as typed characters. An Esc
 // with nothing after it counts as the Esc key once KeyEscDelayMs pass without
 // another byte. The strings a terminal sends unasked (OSC colour reports, DCS,
-// APC, PM and SOS) are swallowed whole up to their ST or BEL.
+// APC, PM and SOS) are swallowed whole up to their ST or BEL. A bracketed paste
+// types only the field characters of its first line; nothing in it acts as a
+// key. Where the terminal's keyboard is unambiguous (its Alt keys come as
+// sequences), an Esc before a character is the Esc key and that character.
 #include <string.h>
 
 #include "platform/keydecode.h"
@@ -29,6 +32,7 @@ enum DecodeState : uint8_t {
     DecodeSkip,      // dropping the raw bytes of an X10 mouse report
     DecodeString,    // inside an OSC, DCS, APC, PM or SOS string: dropping to its ST or BEL
     DecodeStringEsc, // an Esc inside such a string: the ST's backslash, or a new sequence
+    DecodePaste,     // inside a bracketed paste: its text up to the end marker
 };
 
 // Longest escape sequence collected; a longer one is dropped up to its end.
@@ -50,8 +54,23 @@ struct KeyDecoderRecord {
     bool stringData;          // the string in hand has bytes after its opener (it is no Alt key)
     uint8_t lead;             // the first byte of the UTF-8 character in hand
     bool leadOnly;            // no continuation byte has come after it yet
+    int pasteMatch;           // bytes of the paste's end marker matched so far
+    bool pasteLineEnded;      // the paste's first line has ended: the rest of it is dropped
 };
 static KeyDecoderRecord Decoder;
+
+// What the terminal's keyboard can tell apart, learnt at start; a reset of the decoder keeps it.
+struct KeyboardModeRecord {
+    bool unambiguous;  // Alt keys and (where the terminal says so) Esc come as sequences of their own:
+                       // an Esc byte before a character is the Esc key, never Alt
+    bool lfIsEnter;    // Ctrl+Enter comes as a sequence, so a bare line feed is the keypad's Enter
+    bool rxvtKeypad;   // the keypad's "ESC O p".."ESC O y" are rxvt's editing keys (NumLock off)
+};
+static KeyboardModeRecord KeyboardMode;
+
+// The bytes that open and close a bracketed paste.
+static const char PasteStart[] = "\033[200~";
+static const char PasteEnd[] = "\033[201~";
 
 // The terminal's character set: UTF-8, or single bytes (where 0xA0-0xFF is Alt with a character).
 static bool DecoderUtf8 = true;
@@ -65,9 +84,11 @@ static void EmitCode(uint16_t code) {
     else KeyQueuePush((uint8_t)code);
 }
 
-// A byte below 0x80 typed on its own: Backspace is 8 whichever byte the terminal sends.
+// A byte below 0x80 typed on its own: Backspace is 8 whichever byte the terminal sends, and a line
+// feed is the keypad's Enter where Ctrl+Enter cannot send it.
 static void EmitPlain(uint8_t b) {
     if (b == 0x7F) b = 8;
+    if (b == 0x0A && KeyboardMode.lfIsEnter) b = 13;
     EmitCode(b);  // NUL (Ctrl+Space, Ctrl+@) has no code of its own and is dropped
 }
 
@@ -90,10 +111,32 @@ static uint16_t CharCode(uint32_t ch, bool alt) {
     return KeyCharCode(ch, alt ? ModAlt : 0);
 }
 
-// A finished escape sequence: its key, or nothing when it is not one.
+// A finished escape sequence: its key, or nothing when it is not one. Where the keyboard is
+// unambiguous an Esc before a sequence is the Esc key and the sequence's own key.
 static void EmitSequence() {
-    int code = KeySequenceCode(Decoder.seq, Decoder.len, Decoder.alt);
+    if (Decoder.alt && KeyboardMode.unambiguous) {
+        EmitCode(27);
+        Decoder.alt = false;
+    }
+    int code = KeySequenceCode(Decoder.seq, Decoder.len, Decoder.alt, KeyboardMode.rxvtKeypad);
     if (code > 0) EmitCode((uint16_t)code);
+}
+
+// True when the sequence in hand opens a bracketed paste.
+static bool SequenceOpensPaste() {
+    return Decoder.len == (int)sizeof PasteStart - 1 && memcmp(Decoder.seq, PasteStart, sizeof PasteStart - 1) == 0;
+}
+
+// True for the characters a paste may type: those a call or an exchange field takes. Every
+// other character, and every control byte, is dropped: nothing inside a paste acts as a key.
+static bool PastesAsText(uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '/' || b == '?';
+}
+
+// One byte of a paste's text: up to its first line end, the field characters are typed.
+static void PasteByte(uint8_t b) {
+    if (b == '\r' || b == '\n') Decoder.pasteLineEnded = true;
+    else if (!Decoder.pasteLineEnded && PastesAsText(b)) EmitCode(b);
 }
 
 /* ---------------------------------------------------------------- states */
@@ -168,6 +211,10 @@ static bool StepByte(uint8_t b) {
                 Decoder.stringData = false;
             } else if (b == 0x1B) {
                 Decoder.state = DecodeEscEsc;
+            } else if (KeyboardMode.unambiguous) {
+                EmitCode(27);  // Alt keys come as sequences: this is the Esc key, then a key of its own
+                ToGround();
+                return false;
             } else if (b >= 0x80) {
                 StartUtf8(b, true);
             } else {
@@ -176,7 +223,7 @@ static bool StepByte(uint8_t b) {
             }
             return true;
         case DecodeEscEsc:
-            if (b == '[' || b == 'O') {
+            if ((b == '[' || b == 'O') && !KeyboardMode.unambiguous) {
                 AppendByte(b);
                 Decoder.state = b == '[' ? DecodeCsi : DecodeSs3;
                 Decoder.alt = true;
@@ -194,6 +241,14 @@ static bool StepByte(uint8_t b) {
                 Decoder.left = 3;
             } else if ((b >= 0x40 && b <= 0x7E) || b == '$') {  // '$' ends rxvt's Shift forms
                 AppendByte(b);
+                if (SequenceOpensPaste()) {
+                    if (Decoder.alt) EmitCode(27);  // an Esc typed just before the paste
+                    ToGround();
+                    Decoder.state = DecodePaste;
+                    Decoder.pasteMatch = 0;
+                    Decoder.pasteLineEnded = false;
+                    return true;
+                }
                 EmitSequence();
                 ToGround();
             } else if (b >= 0x20 && b <= 0x3F) {
@@ -256,6 +311,15 @@ static bool StepByte(uint8_t b) {
             }
             StartEscape();  // an Esc that is no ST ends the string and starts a sequence of its own
             return StepByte(b);
+        case DecodePaste:
+            if ((uint8_t)PasteEnd[Decoder.pasteMatch] == b) {
+                if (++Decoder.pasteMatch == (int)sizeof PasteEnd - 1) ToGround();
+                return true;
+            }
+            for (int i = 1; i < Decoder.pasteMatch; i++) PasteByte((uint8_t)PasteEnd[i]);  // a broken marker was text
+            Decoder.pasteMatch = b == 0x1B ? 1 : 0;
+            if (b != 0x1B) PasteByte(b);
+            return true;
     }
     ToGround();
     return true;
@@ -263,9 +327,10 @@ static bool StepByte(uint8_t b) {
 
 /* ------------------------------------------------------------ public API */
 
-// True inside a terminal string that has begun (its opener alone may still be an Alt key).
+// True inside a terminal string that has begun (its opener alone may still be an Alt key), or a paste.
 static bool InString() {
-    return (Decoder.state == DecodeString || Decoder.state == DecodeStringEsc) && Decoder.stringData;
+    return ((Decoder.state == DecodeString || Decoder.state == DecodeStringEsc) && Decoder.stringData) ||
+           Decoder.state == DecodePaste;
 }
 
 // Feeds terminal input bytes to the decoder; complete keys go to the queue.
@@ -295,7 +360,12 @@ void KeyDecoderTimeout(uint64_t nowMs) {
             // "ESC [" and "ESC O" alone are Alt+[ and Alt+O; a string opener alone ("ESC X") is Alt too
             if (Decoder.len == 2 && !Decoder.stringData) {
                 if (Decoder.alt) EmitCode(27);
-                EmitCode(KeyCharCode(Decoder.seq[1], ModAlt));
+                if (KeyboardMode.unambiguous) {
+                    EmitCode(27);  // the Esc key, then the key typed after it
+                    EmitPlain(Decoder.seq[1]);
+                } else {
+                    EmitCode(KeyCharCode(Decoder.seq[1], ModAlt));
+                }
             }
             break;
         case DecodeUtf8:
@@ -318,3 +388,10 @@ void KeyDecoderReset() {
 
 // Sets the terminal's character set: UTF-8, or one byte a character.
 void KeyDecoderUseUtf8(bool utf8) { DecoderUtf8 = utf8; }
+
+// Tells the decoder what the terminal's keyboard reports can tell apart (see KeyboardModeRecord).
+void KeyDecoderUseKeyboard(bool unambiguous, bool lfIsEnter, bool rxvtKeypad) {
+    KeyboardMode.unambiguous = unambiguous;
+    KeyboardMode.lfIsEnter = lfIsEnter;
+    KeyboardMode.rxvtKeypad = rxvtKeypad;
+}

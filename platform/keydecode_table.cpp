@@ -158,7 +158,7 @@ static constexpr KeyRow KeyRows[] = {
     {"\033Ob", FormExact, KDown, ModCtrl},
     {"\033Oc", FormExact, KRight, ModCtrl},
     {"\033Od", FormExact, KLeft, ModCtrl},
-    // the numeric keypad in application mode (a terminal left so by another program), modifiers inside
+    // the numeric keypad in application mode, modifiers inside (rxvt's with NumLock off: see RxvtKeypad)
     {"M", FormSs3, KPadEnter, 0},
     {"k", FormSs3, KPadPlus, 0},
     {"m", FormSs3, KPadMinus, 0},
@@ -176,6 +176,23 @@ static constexpr KeyRow KeyRows[] = {
     {"x", FormSs3, KPad8, 0},
     {"y", FormSs3, KPad9, 0},
 };
+
+// rxvt's keypad in application mode with NumLock off sends the digit codes for its editing keys:
+// the editing key on each keypad key (0 where the key has none, as the middle 5).
+static const struct { uint8_t pad, key; } RxvtKeypad[] = {
+    {KPad0, KIns}, {KPad1, KEnd}, {KPad2, KDown}, {KPad3, KPgDn}, {KPad4, KLeft},
+    {KPad6, KRight}, {KPad7, KHome}, {KPad8, KUp}, {KPad9, KPgUp}, {KPadDot, KDel},
+};
+
+// The kitty keyboard protocol names the keypad's keys by numbers of their own (from 57399 on,
+// in this order), and the keys beyond the PC's (F13 and up, media keys) by numbers near them.
+static const uint8_t KittyKeypad[] = {
+    KPad0, KPad1, KPad2, KPad3, KPad4, KPad5, KPad6, KPad7, KPad8, KPad9,  // 57399-57408
+    KPadDot, KPadSlash, KPadStar, KPadMinus, KPadPlus, KPadEnter,           // 57409-57414
+    PcKeyCount, PcKeyCount,                                                 // KP_EQUAL, KP_SEPARATOR
+    KLeft, KRight, KUp, KDown, KPgUp, KPgDn, KHome, KEnd, KIns, KDel,       // 57417-57426
+};
+enum { KittyKeypadFirst = 57399, KittyPrivateFirst = 57344, KittyPrivateLast = 63743 };
 
 /* ------------------------------------------------------- character keys */
 
@@ -283,7 +300,7 @@ uint16_t KeyCharCode(uint32_t ch, int mods) {
 
 // How many sequences a row stands for (see ExpandRow).
 static constexpr int SequencesOfRow(const KeyRow& r) {
-    return r.form == FormExact ? 1 : r.form == FormTilde ? 4 + 16 : r.form == FormSs3 ? 1 + 15 : 2 + 16 + 15;
+    return r.form == FormExact ? 1 : r.form == FormTilde ? 4 + 16 : r.form == FormSs3 ? 1 + 15 : 3 + 16 + 15;
 }
 
 // How many sequences all the rows stand for.
@@ -357,6 +374,7 @@ static void ExpandRow(const KeyRow& r) {
         return;
     }
     AddFormatted(r.key, r.mods, "\033[%s", r.text);
+    AddFormatted(r.key, r.mods, "\033[1%s", r.text);  // the kitty protocol's form with no modifier
     AddFormatted(r.key, r.mods, "\033O%s", r.text);
     for (int m = 1; m <= 16; m++) {
         AddFormatted(r.key, r.mods | (m - 1), "\033[1;%d%s", m, r.text);
@@ -440,13 +458,59 @@ static int CharSequenceCode(const uint8_t* seq, int len, bool withAlt) {
     }
     int mods = (mod > 1 ? mod - 1 : 0) | (withAlt ? ModAlt : 0);
     if (ch <= 0 || ch > 0x10FFFF) return -1;
+    if (ch >= KittyPrivateFirst && ch <= KittyPrivateLast) {
+        int i = ch - KittyKeypadFirst;
+        if (i < 0 || i >= (int)sizeof KittyKeypad || KittyKeypad[i] == PcKeyCount) return 0;
+        return PcKeyCode(KittyKeypad[i], mods);
+    }
     return KeyCharCode((uint32_t)ch, mods);
 }
 
+// The lock keys' bits of a modifier parameter (Caps Lock 64, Num Lock 128, as the kitty protocol
+// adds them) and the bits beyond the four the PC knows; they never change which key it is.
+enum { ModifierParamKnown = 15 };
+
+// Rewrites "ESC [ p ; m X" with m beyond the four known modifiers to the same key with only those;
+// false when the sequence has no such parameter.
+static bool DropExtraModifiers(const uint8_t* seq, int len, uint8_t* out, int* outLen) {
+    if (len < 5 || len > 24 || seq[1] != '[') return false;
+    int semi = -1;
+    for (int i = 2; i < len - 1; i++)
+        if (seq[i] == ';') {
+            semi = i;
+            break;
+        }
+    if (semi < 0) return false;
+    int end = semi + 1, mod = 0;
+    while (end < len - 1 && seq[end] >= '0' && seq[end] <= '9') mod = mod * 10 + (seq[end++] - '0');
+    if (end == semi + 1 || mod <= ModifierParamKnown + 1 || mod > 1000) return false;
+    int n = 0;
+    memcpy(out, seq, (size_t)(semi + 1));
+    n = semi + 1;
+    n += snprintf((char*)out + n, 8, "%d", ((mod - 1) & ModifierParamKnown) + 1);
+    memcpy(out + n, seq + end, (size_t)(len - end));
+    *outLen = n + len - end;
+    return true;
+}
+
+// The PC key a table entry gives, rxvt's editing keys in place of its keypad's digits when asked.
+static int EntryCode(const KeyEntry* e, bool withAlt, bool rxvtKeypad) {
+    int key = e->key;
+    if (rxvtKeypad)
+        for (auto& r : RxvtKeypad)
+            if (r.pad == key) key = r.key;
+    if (rxvtKeypad && key == KPad5) return 0;
+    return PcKeyCode(key, e->mods | (withAlt ? ModAlt : 0));
+}
+
 // The code of a complete escape sequence, Alt added when withAlt; -1 when it is not a key.
-int KeySequenceCode(const uint8_t* seq, int len, bool withAlt) {
+int KeySequenceCode(const uint8_t* seq, int len, bool withAlt, bool rxvtKeypad) {
     BuildKeyTable();
     const KeyEntry* e = FindEntry(seq, len);
-    if (e) return PcKeyCode(e->key, e->mods | (withAlt ? ModAlt : 0));
+    if (e) return EntryCode(e, withAlt, rxvtKeypad);
+    uint8_t plain[32];
+    int plainLen;
+    if (DropExtraModifiers(seq, len, plain, &plainLen) && (e = FindEntry(plain, plainLen)))
+        return EntryCode(e, withAlt, rxvtKeypad);
     return CharSequenceCode(seq, len, withAlt);
 }

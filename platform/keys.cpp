@@ -34,6 +34,9 @@ void KeyQueuePushExtended(uint8_t scan) {
 // Number of codes waiting.
 int KeyQueueCount() { return KeyQueue.count; }
 
+// Number of codes the queue can still take.
+int KeyQueueRoom() { return (int)sizeof KeyQueue.codes - KeyQueue.count; }
+
 // Empties the queue.
 void KeyQueueClear() { KeyQueue.head = KeyQueue.count = 0; }
 

@@ -23,6 +23,10 @@ void KeyQueuePush(uint8_t code);
 void KeyQueuePushExtended(uint8_t scan);
 // Number of codes waiting in the queue.
 int KeyQueueCount();
+// Number of codes the queue can still take (the terminal backend reads no more input than fits).
+int KeyQueueRoom();
+// The most codes the decoder makes of n input bytes, counting a partial key it holds from before.
+constexpr int KeyCodesOfBytesMax(int n) { return 2 * n + 2; }
 // Empties the queue.
 void KeyQueueClear();
 
@@ -45,3 +49,8 @@ uint64_t KeyDecoderDeadline();
 void KeyDecoderReset();
 // Sets the terminal's character set: UTF-8 (the default), or one byte a character.
 void KeyDecoderUseUtf8(bool utf8);
+// Tells the decoder what the terminal's keyboard reports tell apart: unambiguous (Alt keys come as
+// sequences, so Esc before a letter is Esc and the letter), lfIsEnter (Ctrl+Enter comes as a
+// sequence, so a bare line feed is the keypad's Enter), rxvtKeypad (rxvt's keypad codes with
+// NumLock off are its editing keys). All off by default.
+void KeyDecoderUseKeyboard(bool unambiguous, bool lfIsEnter, bool rxvtKeypad);

@@ -6,15 +6,17 @@
 // control from Ctrl+S and Ctrl+Q, no input translation, so every key reaches
 // the decoder as the bytes the terminal sent. Curses only draws; the backend
 // reads standard input itself, in a thread that stamps each byte with the time
-// it came (term_reader.cpp, term_input.cpp). Two key modes are asked of the
-// terminal: xterm's modifyOtherKeys, so that Ctrl+Enter differs from Enter, and
-// the application keypad, so that the keypad's Enter differs from Ctrl+J.
+// it came (term_reader.cpp, term_input.cpp). Key modes asked of the terminal:
+// its best keyboard report (term_keyboard.cpp), xterm's modifyOtherKeys, so that
+// Ctrl+Enter differs from Enter, the application keypad, so that the keypad's
+// Enter differs from Ctrl+J, and bracketed paste.
 // Whatever way the process ends, the terminal is put back as it was found.
 #include "platform/term.h"
 
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,17 +27,18 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/term_devices.h"
+#include "platform/term_glyphs.h"
 #include "platform/term_state.h"
 
 #include <term.h>  // setupterm: the terminal's description before curses starts
 
 TermState Term;
 
-// Asks an xterm-like terminal for modifyOtherKeys (Ctrl+Enter and friends then arrive as sequences)
-// and for an Esc in front of Alt+key (xterm's own default sends Alt+x as the 8-bit character "ø").
-// The end puts both back as the terminal had them: modifyOtherKeys to its configured value, the
-// Alt mode to the value saved at the start.
-static const char ExtendedKeysOn[] = "\033[>4;1m\033[?1036;1039s\033[?1036h\033[?1039h";
+// Asks an xterm-like terminal for modifyOtherKeys at level 2 (Ctrl+Enter, Alt and Ctrl keys then
+// arrive as sequences) and for an Esc in front of Alt+key where it is not taken (xterm's own default
+// sends Alt+x as the 8-bit character "ø"). The end puts both back as the terminal had them:
+// modifyOtherKeys to its configured value, the Alt mode to the value saved at the start.
+static const char ExtendedKeysOn[] = "\033[>4;2m\033[?1036;1039s\033[?1036h\033[?1039h";
 static const char ExtendedKeysOff[] = "\033[>4m\033[?1036;1039r";
 
 /* --------------------------------------------------------------- clocks */
@@ -91,6 +94,7 @@ static uint64_t TermMemAvailable() {
 static void UseStartLocale() {
     setlocale(LC_CTYPE, "");
     Term.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    Term.blocksAsHash = TermBlockShownAsDigit(getenv("TERM"));
     KeyDecoderUseUtf8(Term.utf8);
 }
 
@@ -126,6 +130,7 @@ static void AddResetBytes(const char* text) {
 static void PrepareResetBytes() {
     Term.resetLen = 0;
     AddResetBytes("\030");  // CAN: ends any sequence the signal cut off half-written
+    AddResetBytes(TermKeyboardEndBytes());
     if (Term.extendedKeys) AddResetBytes(ExtendedKeysOff);
     const char* sgr0 = TermCapability("sgr0");
     const char* cnorm = TermCapability("cnorm");
@@ -202,14 +207,23 @@ static void TermStart() {
     if (Term.hasColors) start_color();
     Term.colors16 = Term.hasColors && COLORS >= 16;
     Term.extendedKeys = LooksLikeXterm();
+    // From here a signal puts the terminal back, also while it answers the keyboard questions.
     PrepareResetBytes();
+    Term.active = 1;
     if (Term.extendedKeys) TermWriteAll(ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+    TermKeyboardStart(Term.extendedKeys);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);  // no signal sees the reset bytes half made
+    PrepareResetBytes();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    TermKeyboardTurnOn();
     SendCapability("smkx");  // application keypad: tmux would send keypad Enter as LF (Ctrl+Enter)
     Term.shownCursorShape = -1;
     TermRepaintAll();
     KeyDecoderReset();
+    TermKeyboardTypedMeanwhile();
     TermReaderStart();  // after the flush above: only keys typed from now on are read
-    Term.active = 1;
     atexit(TermShutdown);
 }
 
@@ -221,6 +235,7 @@ void TermShutdown() {
     TermSoundStop();
     if (!Term.active) return;
     Term.active = 0;
+    TermKeyboardEnd();
     if (Term.extendedKeys) TermWriteAll(ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
     SendCapability("rmkx");
     curs_set(1);

@@ -96,6 +96,7 @@ static void ShowTooSmall() {
 // none, curses' own ASCII fallback), so every cell stays one column wide.
 static wchar_t CellGlyph(uint8_t b, attr_t* attrs) {
     if (Term.utf8) return TermGlyphs[b];
+    if (Term.blocksAsHash && TermGlyphIsBlock(b)) return (wchar_t)TermBlockStandIn();
     if (!TermGlyphIsAlternate(b)) return (wchar_t)(unsigned char)TermAsciiGlyphs[b];
     chtype acs = NCURSES_ACS(TermAsciiGlyphs[b]);
     *attrs |= acs & A_ATTRIBUTES & ~A_COLOR;

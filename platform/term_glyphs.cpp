@@ -3,6 +3,8 @@
 // characters, and the Ukrainian and Belarusian letters with the signs at the end.
 #include "platform/term_glyphs.h"
 
+#include <string.h>
+
 // Every byte's glyph, sixteen to a row.
 const wchar_t TermGlyphs[256] = {
     // 0x00: NUL shows blank; then the CP437 symbols ☺☻♥♦♣♠•◘○◙♂♀♪♫☼
@@ -79,3 +81,17 @@ const char TermAsciiGlyphs[256] = {
 
 // True for the bytes drawn through the alternate character set.
 bool TermGlyphIsAlternate(unsigned char b) { return (b >= 0xB0 && b <= 0xDF) || b == 0xF8 || b == 0xF9 || b == 0xFE; }
+
+// True for the block characters: the rate meter's bars, the half blocks and the square sign.
+bool TermGlyphIsBlock(unsigned char b) { return (b >= 0xDB && b <= 0xDF) || b == 0xFE; }
+
+// True when a terminal's description lists a solid block ("0") in its alternate character set that
+// the terminal may not draw: the Linux console's (TERM=linux and its variants), whose set, and that of
+// every emulator that borrows its name, is the VT100's, in which "0" is the digit. Its blocks are
+// drawn as "#".
+bool TermBlockShownAsDigit(const char* termName) {
+    return termName && strncmp(termName, "linux", 5) == 0;
+}
+
+// The character a block byte is drawn as on such a terminal.
+char TermBlockStandIn() { return '#'; }

@@ -10,3 +10,10 @@ extern const wchar_t TermGlyphs[256];
 extern const char TermAsciiGlyphs[256];
 // True when a byte is drawn through the alternate character set (its TermAsciiGlyphs entry is an ACS letter).
 bool TermGlyphIsAlternate(unsigned char b);
+// True for the block characters (the rate meter's bars, the half blocks, the square sign).
+bool TermGlyphIsBlock(unsigned char b);
+// True when the terminal TERM names may show its alternate character set's block as the digit "0"
+// (the Linux console's name): its blocks are drawn as TermBlockStandIn instead.
+bool TermBlockShownAsDigit(const char* termName);
+// What a block is drawn as where the alternate character set's block cannot be trusted.
+char TermBlockStandIn();

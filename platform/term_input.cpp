@@ -80,10 +80,18 @@ void TermWaitInput(uint64_t deadlineMs) {
     uint64_t wakeMs = deadlineMs;
     uint64_t escMs = KeyDecoderDeadline();
     if (escMs != 0 && escMs < wakeMs) wakeMs = escMs;
+    // Input held back for want of room in the key queue: taken as soon as there is room; while the
+    // queue stays full the wait watches only the clock and the resize.
+    bool heldBack = TermReaderHeldBack();
+    if (heldBack && KeyQueueRoom() >= KeyCodesOfBytesMax(1)) {
+        ReadAllInput();
+        heldBack = TermReaderHeldBack();
+        if (KeyQueueCount() > 0) deadlineMs = 0;  // keys came: this wait only looks
+    }
     struct timespec ts;
     struct timespec* timeout = TimeoutUntil(deadlineMs == 0 ? 0 : wakeMs, &ts);
-    struct pollfd fds[2] = {{TermInputFd(), POLLIN, 0}, {Term.wakePipe[0], POLLIN, 0}};
-    int ready = ppoll(fds, Term.wakePipe[0] >= 0 ? 2 : 1, timeout, nullptr);
+    struct pollfd fds[2] = {{heldBack ? -1 : TermInputFd(), POLLIN, 0}, {Term.wakePipe[0], POLLIN, 0}};
+    int ready = ppoll(fds, 2, timeout, nullptr);
     if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
     if (Term.resized) HandleResize();
     if (ready > 0 && (fds[0].revents & POLLIN)) ReadAllInput();

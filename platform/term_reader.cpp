@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/keys.h"
 #include "platform/term_state.h"
 
 enum {
@@ -41,7 +42,8 @@ static struct {
     ReaderChunk chunks[ReaderChunks]; // ring of the reads
     int chunkHead, chunkCount;        // first read waiting, reads waiting
     bool gone;                        // read() found the end or an error: nothing more will come
-} Reader = {false, false, -1, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, {}, 0, 0, {}, 0, 0, false};
+    bool heldBack;                    // the key queue was full: bytes wait here for room (main loop only)
+} Reader = {false, false, -1, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, {}, 0, 0, {}, 0, 0, false, false};
 
 /* ------------------------------------------------------------ the thread */
 
@@ -128,23 +130,38 @@ int TermInputFd() {
     return Reader.threadless ? 0 : Reader.wakeFd;
 }
 
-// Without a thread: reads what standard input holds now, stamped now, never waiting; false when it is gone.
+// How many input bytes the key queue has room for, whatever keys they are.
+static int BytesThatFit() {
+    int n = ReaderReadMax;
+    while (n > 0 && KeyCodesOfBytesMax(n) > KeyQueueRoom()) n /= 2;
+    return n;
+}
+
+// Without a thread: reads what standard input holds now, stamped now, never waiting, as much as the key
+// queue has room for; false when it is gone.
 static bool ReadDirectly(void (*take)(const uint8_t*, int, uint64_t)) {
     uint8_t buf[ReaderReadMax];
     for (;;) {
+        int fit = BytesThatFit();
+        Reader.heldBack = fit == 0;
+        if (fit == 0) return true;  // the terminal keeps the rest until the program has read keys
         struct pollfd p = {0, POLLIN, 0};
         int ready = poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return true;
-        ssize_t n = read(0, buf, sizeof buf);
+        ssize_t n = read(0, buf, (size_t)fit);
         if (n > 0) take(buf, (int)n, TermMonoMs());
         else if (n < 0 && errno == EINTR) continue;
         else return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }
 
-// Hands every read waiting to take, oldest first, each with its arrival time; false once standard
-// input is gone and nothing is left to take.
+// True when bytes wait in the reader because the key queue had no room for them.
+bool TermReaderHeldBack() { return Reader.heldBack; }
+
+// Hands every read waiting to take, oldest first, each with its arrival time, as far as the key queue
+// has room: the rest waits in the reader (and, once its store is full, in the terminal), so no key is
+// lost. False once standard input is gone and nothing is left to take.
 bool TermReaderTake(void (*take)(const uint8_t*, int, uint64_t)) {
     TermReaderStart();
     if (Reader.threadless) return ReadDirectly(take);
@@ -161,12 +178,22 @@ bool TermReaderTake(void (*take)(const uint8_t*, int, uint64_t)) {
             if (gone) ReaderWake();  // stays readable: every later wait sees the end at once
             return !gone;
         }
-        ReaderChunk c = Reader.chunks[Reader.chunkHead];
+        int fit = BytesThatFit();
+        Reader.heldBack = fit == 0;
+        if (fit == 0) {
+            pthread_mutex_unlock(&Reader.lock);
+            return true;
+        }
+        ReaderChunk& head = Reader.chunks[Reader.chunkHead];
+        ReaderChunk c = {head.atMs, head.len < fit ? head.len : fit};  // a part of a read keeps its stamp
         for (int i = 0; i < c.len; i++) chunk[i] = Reader.bytes[(Reader.byteHead + i) % ReaderBytes];
         Reader.byteHead = (Reader.byteHead + c.len) % ReaderBytes;
         Reader.byteCount -= c.len;
-        Reader.chunkHead = (Reader.chunkHead + 1) % ReaderChunks;
-        Reader.chunkCount--;
+        head.len -= c.len;
+        if (head.len == 0) {
+            Reader.chunkHead = (Reader.chunkHead + 1) % ReaderChunks;
+            Reader.chunkCount--;
+        }
         pthread_cond_signal(&Reader.room);
         pthread_mutex_unlock(&Reader.lock);
         take(chunk, c.len, c.atMs);

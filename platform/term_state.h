@@ -18,6 +18,9 @@ struct TermState {
     SCREEN* screen;                // the curses screen made by newterm
     struct termios saved;          // the terminal's settings at start, put back at every exit
     bool extendedKeys;             // xterm's modifyOtherKeys was switched on at start
+    bool kittyKeys;                // the kitty keyboard protocol's flag 1 was pushed at start
+    bool modifyOtherKeys2;         // the terminal reported modifyOtherKeys at level 2
+    bool kittyOverXterm;           // the kitty protocol replaces the modifyOtherKeys asked for at start
     int wakePipe[2];               // the SIGWINCH handler writes a byte here to wake waitInput
     volatile sig_atomic_t resized; // a SIGWINCH came since the last resize was handled
     bool tooSmall;                 // the size message is shown instead of the screen
@@ -25,6 +28,7 @@ struct TermState {
     bool colors16;                 // the terminal has 16 colours (else bright is bold)
     bool hasColors;                // the terminal has colours at all
     bool utf8;                     // the start locale is UTF-8: glyphs are drawn as themselves, else as ASCII and ACS
+    bool blocksAsHash;             // the alternate character set's block may show as "0": blocks are drawn as "#"
     ScreenCell shown[ScreenRows][ScreenCols];  // the cells as last drawn
     int shownCursorX, shownCursorY;            // cursor position as last placed (0-based screen cell)
     int shownCursorShape;                      // cursor shape as last set, -1 when unknown
@@ -53,8 +57,10 @@ bool TermReadInputWhileWaiting();
 void TermReaderStart();
 // The descriptor a poll watches for input: readable while input waits and once standard input is gone.
 int TermInputFd();
-// Hands every read waiting to take with its arrival time (monotonic ms); false once standard input
-// is gone and nothing is left.
+// True when input waits in the reader because the key queue had no room for it.
+bool TermReaderHeldBack();
+// Hands every read waiting to take with its arrival time (monotonic ms), as far as the key queue has
+// room; false once standard input is gone and nothing is left.
 bool TermReaderTake(void (*take)(const uint8_t* bytes, int len, uint64_t atMs));
 // The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
 void TermWallTime(WallTime* out);
@@ -70,3 +76,14 @@ void TermInstallSignals();
 void TermWriteAll(const char* bytes, int len);
 // Writes the saved settings and the reset bytes back with signal-safe calls only.
 void TermRestoreFromSignal();
+// Asks the terminal which keyboard reports it offers, chooses the best and tells the decoder (standard
+// input raw, before the reader starts); xtermLike: modifyOtherKeys was asked for.
+void TermKeyboardStart(bool xtermLike);
+// Turns on the keyboard report chosen, and bracketed paste.
+void TermKeyboardTurnOn();
+// Hands the keys typed while the terminal answered to the decoder.
+void TermKeyboardTypedMeanwhile();
+// The bytes that put the keyboard's reports back as they were (for the signal handlers' reset).
+const char* TermKeyboardEndBytes();
+// Puts the keyboard's reports back at an orderly end.
+void TermKeyboardEnd();

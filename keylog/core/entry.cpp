@@ -327,6 +327,12 @@ static void DeleteLast() {
     Loop.request = RequestDiscard;
 }
 
+// Brings back the QSO the last Alt+Y or Ctrl+Y deleted (Alt+U) and then clears the entry; with none
+// to bring back the entry stays as typed.
+static void RestoreDeleted() {
+    if (RestoreDeletedQso()) Loop.request = RequestDiscard;
+}
+
 // The codes outside the key table.
 static void DispatchPlain(int code) {
     switch (code) {
@@ -383,6 +389,7 @@ static void DispatchExtended(int scan) {
             EditMessages();
             break;
         case 21: DeleteLast(); break;    // Alt+Y
+        case 22: RestoreDeleted(); break; // Alt+U
         case 23: IncreaseRcvd(); break;  // Alt+I
         case 31:                         // Alt+S
         case 19:                         // Alt+R (where urxvt's search takes Alt+S)

@@ -66,8 +66,8 @@ static const char* const HelpLines[HelpLineCount + 1] = {
     "  *    Half-baud send",           // 45
     " Esc  Delete Stn/Rec",
     "     or stop sending",
-    "",
-    "",
+    "Alt+U Back the QSO",
+    "      Alt+Y deleted",
 };
 
 // Draws the help page at the current offset: 17 lines on light grey, the style lines in red.

@@ -18,6 +18,14 @@
 #include "platform/program.h"
 #include "platform/screen.h"
 
+// The QSO the last Alt+Y or Ctrl+Y deleted, which Alt+U brings back while no QSO has been logged since.
+static struct {
+    bool held;        // a deleted QSO is held
+    QsoBlock block;   // the QSO as it was kept, entry text, year and mode
+    long stamp;       // its minute stamp, for the rate meter
+    int countAfter;   // QSOs in the table just after the deletion
+} Undelete;
+
 /* ---------------------------------------------------------------- scoring */
 
 // The tour whose totals a QSO counts in (the tour number never leaves 1-12).
@@ -132,6 +140,7 @@ void LogQso() {
         StopOnDiskWritingError(code, line);
     }
     KeepRadioFrequency(entry);
+    Undelete.held = false;  // a QSO logged since: Alt+U no longer brings the deleted one back
 }
 
 /* ------------------------------------------------------------ score table */
@@ -165,12 +174,13 @@ void ShowScoreTable() {
 
 /* ------------------------------------------------------- delete last QSO */
 
-// Tells the operator that the log cannot be rewritten while QSOs are kept on disk only.
-static void RefuseRewrite() {
+
+// Tells the operator on two lines why the last QSO was not deleted or brought back.
+static void RefuseWithReason(const char* first, const char* second) {
     OpenWindow(58, 2, 80, 4, 4, 15);
-    ScreenWriteText(" Log is larger than");
+    ScreenWriteText(first);
     ScreenNewLine();
-    ScreenWriteText(" memory: not deleted");
+    ScreenWriteText(second);
     ScreenNewLine();
     ScreenWriteText(" Any key...");
     if (KeyRead() == 0) KeyRead();  // an extended key is read whole
@@ -184,6 +194,9 @@ static void RefuseRewrite() {
     PlaceEntryCursor();
 }
 
+// Tells the operator that the log cannot be rewritten while QSOs are kept on disk only.
+static void RefuseRewrite() { RefuseWithReason(" Log is larger than", " memory: not deleted"); }
+
 // The minute stamp of a QSO logged today (or, for a time later than now, yesterday) from its entry text.
 static long LoggedStamp(const char* entry) {
     WallTime when;
@@ -196,22 +209,8 @@ static long LoggedStamp(const char* entry) {
     return stamp > now ? stamp - 1440 : stamp;
 }
 
-// Removes the last QSO from memory and disk and rebuilds everything from the rest.
-void DeleteLastQso() {
-    if (QsoTable.count == 0) return;
-    if (QsoTable.missing > 0) {
-        RefuseRewrite();
-        return;
-    }
-    QsoBlock saved = *QsoTable.entries[QsoTable.count];
-    QsoTableDropLast();
-    int hour = 0, minute = 0;
-    if (!RewriteLog(&hour, &minute)) {
-        QsoTableAdd(saved.text, saved.mode, saved.year);
-        RefuseRewrite();
-        return;
-    }
-    if (Station.isOperating) ForgetRateQso(LoggedStamp(saved.text));
+// After a rewrite: the tour clock at the last QSO, the tour table and the last QSOs redrawn.
+static void AfterRewrite(int hour, int minute) {
     Tour.lastHour = QsoTable.count ? hour : 0;
     Tour.lastMinute = QsoTable.count ? minute : 0;
     snprintf(Tour.hourText, sizeof Tour.hourText, "%02d", Tour.lastHour % 100);
@@ -219,5 +218,53 @@ void DeleteLastQso() {
     ShowLastQsos();
     ScreenTextBackground(7);
     ScreenTextColor(1);
+}
+
+// Removes the last QSO from memory and disk and rebuilds everything from the rest; its line is kept
+// in the file of deleted QSOs first, and the QSO itself for Alt+U.
+void DeleteLastQso() {
+    if (QsoTable.count == 0) return;
+    if (QsoTable.missing > 0) {
+        RefuseRewrite();
+        return;
+    }
+    QsoBlock saved = *QsoTable.entries[QsoTable.count];
+    if (!KeepDeletedQso(&saved)) {
+        RefuseWithReason(" Cannot write the .del", " file: not deleted");
+        return;
+    }
+    QsoTableDropLast();
+    int hour = 0, minute = 0;
+    if (!RewriteLog(&hour, &minute)) {
+        QsoTableAdd(saved.text, saved.mode, saved.year);
+        RefuseRewrite();
+        return;
+    }
+    long stamp = LoggedStamp(saved.text);
+    if (Station.isOperating) ForgetRateQso(stamp);
+    Undelete.held = true;
+    Undelete.block = saved;
+    Undelete.stamp = stamp;
+    Undelete.countAfter = QsoTable.count;
+    AfterRewrite(hour, minute);
     StepSentNumber(-1);
+}
+
+// Alt+U: brings back the QSO the last Alt+Y or Ctrl+Y deleted, as it was, while no QSO has been
+// logged since; the log, the totals, the worked table and the sent number are as before the deletion.
+bool RestoreDeletedQso() {
+    if (!Undelete.held || Undelete.countAfter != QsoTable.count || QsoTable.missing > 0) return false;
+    const QsoBlock& b = Undelete.block;
+    if (!QsoTableAdd(b.text, b.mode, b.year)) return false;
+    int hour = 0, minute = 0;
+    if (!RewriteLog(&hour, &minute)) {
+        QsoTableDropLast();
+        RefuseWithReason(" Log is larger than", " memory: not restored");
+        return false;
+    }
+    Undelete.held = false;
+    if (Station.isOperating) RememberRateQso(Undelete.stamp);
+    AfterRewrite(hour, minute);
+    StepSentNumber(+1);
+    return true;
 }

@@ -10,5 +10,8 @@ void CountQso(int band);
 void LogQso();
 // Redraws the per-band, tour and total counts.
 void ShowScoreTable();
-// Alt+Y / Ctrl+Y: removes the last QSO from memory and disk.
+// Alt+Y / Ctrl+Y: removes the last QSO from memory and disk (its line kept in LogBaseName + ".del").
 void DeleteLastQso();
+// Alt+U: brings back the QSO the last Alt+Y or Ctrl+Y deleted, while no QSO has been logged since;
+// false when there is none to bring back (nothing changes).
+bool RestoreDeletedQso();

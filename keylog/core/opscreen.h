@@ -33,3 +33,5 @@ void PlaceEntryCursor();
 void StepRateMinute(long stamp, int minute);
 // Takes a deleted QSO, logged in the minute stamp (counted as StepRateMinute counts), off the meter.
 void ForgetRateQso(long qsoStamp);
+// A QSO brought back counts in the meter again, as ForgetRateQso took it out.
+void RememberRateQso(long qsoStamp);

@@ -64,3 +64,10 @@ void ForgetRateQso(long qsoStamp) {
     int slot = (int)(qsoStamp % RateSlots) + 1;
     if (Rate.counters[slot] > 0) Rate.counters[slot]--;
 }
+
+// A QSO brought back counts in its minute's counter again while that minute is among the last ten.
+void RememberRateQso(long qsoStamp) {
+    long age = Rate.lastStamp - qsoStamp;
+    if (Rate.lastStamp < 0 || age < 0 || age >= RateSlots) return;
+    Rate.counters[(int)(qsoStamp % RateSlots) + 1]++;
+}

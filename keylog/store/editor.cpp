@@ -141,9 +141,11 @@ static void NormaliseEditedRcvd(char rcvd[6]) {
     memcpy(rcvd, out, 6);
 }
 
-// Removes QSO k: the later QSOs move down one place and the last block is freed.
+// Removes QSO k: its line goes to the file of deleted QSOs first (a QSO that cannot be kept there
+// stays), then the later QSOs move down one place and the last block is freed.
 static void DeleteQso(int k) {
     if (k < 1 || k > QsoTable.count) return;
+    if (!KeepDeletedQso(QsoTable.entries[k])) return;
     if (k == QsoTable.count) LogEditor.lastDeleted = true;
     for (int i = k; i < QsoTable.count; i++) *QsoTable.entries[i] = *QsoTable.entries[i + 1];
     QsoTableDropLast();

@@ -53,6 +53,36 @@ const char* BackupLogName() {
     return LogStore.backupName;
 }
 
+static int BlockMode(const QsoBlock* b);
+
+// The name of the file of deleted QSOs (LogBaseName + ".del").
+const char* DeletedLogName() {
+    snprintf(LogStore.deletedName, sizeof LogStore.deletedName, "%s.del", Tour.baseName);
+    return LogStore.deletedName;
+}
+
+// Appends the log line of a QSO about to be deleted to the file of deleted QSOs, synced: no deletion
+// loses a QSO. The line is the QSO's as the log holds it, its band-change number left blank.
+bool KeepDeletedQso(const QsoBlock* b) {
+    char e[55], call[13], rcvd[6], sent[6], date[7], points[3], bandText[4], hour[3], minute[3], line[65];
+    PadText(b->text, 54, e);
+    CutText(date, 6, e);
+    CutText(bandText, 3, e + 9);
+    CutText(hour, 2, e + 13);
+    CutText(minute, 2, e + 16);
+    CutText(call, 12, e + 19);
+    CutText(sent, 5, e + 32);
+    CutText(rcvd, 5, e + 38);
+    CutText(points, 2, e + 44);
+    if (points[1] == ' ') points[1] = 0;
+    if (points[0] == ' ') points[0] = 0;  // an edited row's points, blank until the rewrite
+    QsoFields q = {date, QsoYearText(b), BandOfText(bandText), "  ", BlockMode(b), hour, minute, call,
+                   sent, rcvd, points};
+    MakeLogLine(q, line);
+    memcpy(line + 26, e + 13, 5);  // the time as the entry holds it
+    return FileAppendLineSynced(DeletedLogName(), line);
+}
+
 /* ----------------------------------------------------------- the new log */
 
 // Gives up the new log and stops the program with the common I/O report.

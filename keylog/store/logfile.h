@@ -9,6 +9,7 @@ struct LogStoreState {
                                    // until it is complete and synced, then renamed over the LogFile)
     char logName[FileNameMax + 1];     // LogBaseName + ".all"
     char backupName[FileNameMax + 1];  // LogBaseName + ".bak"
+    char deletedName[FileNameMax + 1]; // LogBaseName + ".del": every QSO deleted, appended"
     char date[12];   // date of the last dated line read back, 11 characters ("" before the first)
     int band;        // band of the line read back
     int mode;        // ModeCode of the line read back (CW or SB in the current operation)
@@ -32,6 +33,12 @@ void StartNewTour(bool announce);
 // The name of the log file (LogBaseName + ".all") and of the backup (+ ".bak").
 const char* LogFileName();
 const char* BackupLogName();
+// The name of the file of deleted QSOs (LogBaseName + ".del").
+const char* DeletedLogName();
+struct QsoBlock;
+// Appends the log line of a QSO about to be deleted to the file of deleted QSOs, synced; false (with
+// the error code) when it cannot be kept there.
+bool KeepDeletedQso(const QsoBlock* b);
 
 // Makes LogBaseName from the own call: A-Z, 0-9 and "-" kept, every other character "-".
 void MakeLogBaseName(const char* ownCall);

@@ -172,6 +172,7 @@ void MakeQraFileNames(const char* ownCall) {
     snprintf(QraLogFile.backupName, sizeof QraLogFile.backupName, "%s.bak", base);
     snprintf(QraLogFile.summaryName, sizeof QraLogFile.summaryName, "%s.sum", base);
     snprintf(QraLogFile.russianName, sizeof QraLogFile.russianName, "%s.rus", base);
+    snprintf(QraLogFile.deletedName, sizeof QraLogFile.deletedName, "%s.del", base);
 }
 
 }  // namespace qra

@@ -168,6 +168,7 @@ struct QraLogFileState {
     char backupName[FileNameMax + 1];   // base name + ".bak"
     char summaryName[FileNameMax + 1];  // base name + ".sum"
     char russianName[FileNameMax + 1];  // base name + ".rus"
+    char deletedName[FileNameMax + 1];  // base name + ".del": every QSO the log editor removed, appended
 };
 extern QraLogFileState QraLogFile;
 

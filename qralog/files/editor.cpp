@@ -251,8 +251,10 @@ static bool HoldUnreadableLine() {
     return true;
 }
 
-// Removes QSO k from the in-memory log; the selection keeps to the QSO the key moved to.
+// Removes QSO k from the in-memory log, its line kept in the file of deleted QSOs first (a QSO that
+// cannot be kept there stays); the selection keeps to the QSO the key moved to.
 static void DeleteQso(int k) {
+    if (!KeepDeletedQso(k)) return;
     int selected = QraEditor.top + QraEditor.row;
     free(QraLogTable.entries[k]);
     for (int i = k; i < QraLogTable.count; i++) QraLogTable.entries[i] = QraLogTable.entries[i + 1];

@@ -49,6 +49,9 @@ int EditorUnreadableField(const char** reason = nullptr);
 // log file is a temporary file until complete. Refuses (false, nothing changed) while QSOs of the
 // log file are missing from memory.
 bool RewriteQraLog();
+// Appends the log line of QSO index, about to be deleted, to base name + ".del", synced; false when it
+// cannot be kept there.
+bool KeepDeletedQso(int index);
 // Scores QSO index of the in-memory log again on band and writes its log line to the new log.
 void RewriteQso(int index, int band);
 

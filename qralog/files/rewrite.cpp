@@ -51,6 +51,27 @@ void RewriteQso(int index, int band) {
     RewriteLine(line);
 }
 
+// Appends the log line of QSO index, about to be deleted, to the file of deleted QSOs, synced, as the
+// log holds it; false (with the error code) when it cannot be kept there.
+bool KeepDeletedQso(int index) {
+    const QraLogEntry* b = QraLogTable.entries[index];
+    char e[EntryTextCapacity + 1];
+    PadText(b->text, EntryTextCapacity, e);
+    char date[7], modeText[3], time[6], call[CallCapacity + 1], sent[SentCapacity + 1], rcvd[RcvdCapacity + 1];
+    snprintf(date, sizeof date, "%.6s", e);
+    snprintf(modeText, sizeof modeText, "%.2s", e + 6);
+    snprintf(time, sizeof time, "%.5s", e + 13);
+    snprintf(call, sizeof call, "%.12s", e + 19);
+    snprintf(sent, sizeof sent, "%.3s", e + 32);
+    snprintf(rcvd, sizeof rcvd, "%.7s", e + 37);
+    int band = BandFromText(e + 9);
+    int mode = modeText[0] == 'C' ? ModeCw : ModeSb;
+    QsoFields f = {date, EntryYearText(b), BandName[band], modeText, mode, time, call, sent, rcvd, e[47]};
+    char line[LogLineLength + 1];
+    MakeLogLine(f, line);
+    return FileAppendLineSynced(QraLogFile.deletedName, line);
+}
+
 // Rebuilds counters, worked table, tours and the log file from the in-memory log.
 bool RewriteQraLog() {
     if (QraLogTable.missing > 0) return false;

@@ -402,7 +402,8 @@ TEST(Help, PagesTurnWithinTheirBounds) {
     EXPECT_EQ(Readable(r.snaps[2].Text(58, 2, 23)), " F1-F10 Send CW texts");
     EXPECT_EQ(Readable(r.snaps[2].Text(58, 13, 23)), "   \\    Send \"?\"");
     EXPECT_EQ(Readable(r.snaps[2].Text(58, 16, 23)), "      or stop sending");
-    EXPECT_EQ(Readable(r.snaps[2].Text(58, 18, 23)), "");
+    EXPECT_EQ(Readable(r.snaps[2].Text(58, 17, 23)), " Alt+U Back the QSO");
+    EXPECT_EQ(Readable(r.snaps[2].Text(58, 18, 23)), "       Alt+Y deleted");
     EXPECT_EQ(r.snaps[3].Dump(), r.snaps[2].Dump());  // PgDn on the last page
     ExpectArea(r.snaps[4], 58, 23, 2, HelpPage2);
     EXPECT_EQ(r.snaps[5].Dump(), r.snaps[0].Dump());

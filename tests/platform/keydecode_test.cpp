@@ -437,4 +437,125 @@ TEST(keydecodeVolume, ThousandKeyBurstGivesThousandKeys) {
     }
 }
 
+/* ------------------------------------------- keyboards that say which key is which */
+
+// Decodes bytes in one read with a keyboard mode set, and puts the legacy mode back.
+Codes DecodeWithKeyboard(const std::string& bytes, bool unambiguous, bool lfIsEnter, bool rxvtKeypad) {
+    KeyDecoderUseKeyboard(unambiguous, lfIsEnter, rxvtKeypad);
+    Codes got = DecodeWhole(bytes);
+    KeyDecoderUseKeyboard(false, false, false);
+    return got;
+}
+
+// Key forms of the kitty keyboard protocol (flag 1) and of xterm's modifyOtherKeys level 2, and
+// what an unambiguous keyboard makes of an Esc before a key.
+const KeyCase UnambiguousCases[] = {
+    {"\033[27u", {27}},                       // kitty: Esc, complete at once
+    {"\033y", {27, 'y'}},                     // Esc then "y" in one read: Esc and the letter
+    {"\033Y", {27, 'Y'}}, {"\0335", {27, '5'}}, {"\033x", {27, 'x'}},
+    {"\033\r", {27, 13}}, {"\033\xd1\x87", {27, 231}},  // Esc then Enter; Esc then ч
+    {"\033[121;3u", Ext(21)},                 // kitty: Alt+Y
+    {"\033[121;4u", Ext(21)},                 // kitty: Alt+Shift+Y
+    {"\033[120;3u", Ext(45)}, {"\033[113;3u", Ext(16)}, {"\033[117;3u", Ext(22)},  // Alt+X, Alt+Q, Alt+U
+    {"\033[121;5u", {25}},                    // kitty: Ctrl+Y
+    {"\033[13;5u", {10}},                     // kitty: Ctrl+Enter
+    {"\033[27;3u", Ext(1)},                   // kitty: Alt+Esc
+    {"\033[121;67u", Ext(21)},                // Alt+Y with Caps Lock reported
+    {"\033[121;131u", Ext(21)},               // Alt+Y with Num Lock reported
+    {"\033[1P", Ext(59)}, {"\033[1;5P", Ext(94)}, {"\033[13~", Ext(61)}, {"\033[1S", Ext(62)},  // kitty F-keys
+    {"\033[1;129A", Ext(72)}, {"\033[2;129~", Ext(82)},  // Num Lock on an arrow and Ins
+    // kitty: the keypad's own key numbers
+    {"\033[57399u", {'0'}}, {"\033[57408u", {'9'}}, {"\033[57409u", {'.'}}, {"\033[57413u", {'+'}},
+    {"\033[57414u", {13}}, {"\033[57414;5u", {10}},                          // KP_Enter, Ctrl+KP_Enter
+    {"\033[57417u", Ext(75)}, {"\033[57418u", Ext(77)}, {"\033[57419u", Ext(72)}, {"\033[57420u", Ext(80)},
+    {"\033[57421u", Ext(73)}, {"\033[57422u", Ext(81)}, {"\033[57423u", Ext(71)}, {"\033[57424u", Ext(79)},
+    {"\033[57425u", Ext(82)}, {"\033[57426u", Ext(83)}, {"\033[57427u", {}},  // KP_Begin: no PC key
+    {"\033[57376u", {}},                      // F13: no PC key, and no characters either
+    // xterm modifyOtherKeys level 2
+    {"\033[27;3;121~", Ext(21)}, {"\033[27;5;13~", {10}}, {"\033[27;5;121~", {25}}, {"\033[27;2;89~", {'Y'}},
+    // an Esc before a sequence is the Esc key and the sequence's key
+    {"\033\033[A", {27, 0, 72}}, {"\033\033[121;3u", {27, 0, 21}},
+    // an Esc typed just before "[" or "O" with nothing after: the Esc and the letter
+    {"\033[", {27, '['}}, {"\033O", {27, 'O'}},
+};
+
+TEST(keydecodeKeyboard, UnambiguousFormsGiveTheirCodes) {
+    for (const KeyCase& c : UnambiguousCases)
+        EXPECT_EQ(DecodeWithKeyboard(c.bytes, true, true, false), c.codes) << Shown(c.bytes);
+}
+
+TEST(keydecodeKeyboard, UnambiguousEscIsThereWithNoWait) {
+    KeyDecoderUseKeyboard(true, true, false);
+    Fresh();
+    Feed("\033[27u", T0);
+    EXPECT_EQ(KeyDecoderDeadline(), 0u);  // nothing pending: the Esc is in the queue now
+    EXPECT_EQ(TakeCodes(), Codes({27}));
+    Feed("\033y", T0 + 1);                // Esc then "y" at once: never Alt+Y
+    EXPECT_EQ(TakeCodes(), Codes({27, 'y'}));
+    KeyDecoderUseKeyboard(false, false, false);
+}
+
+TEST(keydecodeKeyboard, LegacyKeyboardKeepsEscBeforeALetterAsAlt) {
+    EXPECT_EQ(DecodeWhole("\033y"), Ext(21));
+    EXPECT_EQ(DecodeWhole("\n"), Codes({10}));
+}
+
+// A line feed: Ctrl+Enter on a keyboard that cannot tell it apart, the keypad's Enter where Ctrl+Enter
+// comes as a sequence.
+TEST(keydecodeKeyboard, LineFeedIsEnterWhereItCannotBeCtrlEnter) {
+    EXPECT_EQ(DecodeWithKeyboard("\n", false, true, false), Codes({13}));
+    EXPECT_EQ(DecodeWithKeyboard("\n", true, true, false), Codes({13}));
+    EXPECT_EQ(DecodeWithKeyboard("\033[13;5u\n", true, true, false), Codes({10, 13}));
+}
+
+// rxvt's keypad with NumLock off in application mode, and the same codes elsewhere (digits).
+TEST(keydecodeKeyboard, RxvtKeypadCodesAreItsEditingKeys) {
+    const struct { const char* bytes; Codes rxvt, other; } cases[] = {
+        {"\033Ox", Ext(72), {'8'}}, {"\033Or", Ext(80), {'2'}}, {"\033Ot", Ext(75), {'4'}},
+        {"\033Ov", Ext(77), {'6'}}, {"\033Ow", Ext(71), {'7'}}, {"\033Oq", Ext(79), {'1'}},
+        {"\033Oy", Ext(73), {'9'}}, {"\033Os", Ext(81), {'3'}}, {"\033Op", Ext(82), {'0'}},
+        {"\033On", Ext(83), {'.'}}, {"\033Ou", {}, {'5'}},
+        {"\033OM", {13}, {13}}, {"\033Ok", {'+'}, {'+'}},  // keypad Enter and + stay themselves
+        {"\033[A", Ext(72), Ext(72)},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(DecodeWithKeyboard(c.bytes, false, false, true), c.rxvt) << Shown(c.bytes);
+        EXPECT_EQ(DecodeWithKeyboard(c.bytes, false, false, false), c.other) << Shown(c.bytes);
+    }
+}
+
+/* ------------------------------------------------------------ bracketed paste */
+
+// Pastes and what they type: the field characters of the first line only.
+TEST(keydecodePaste, APasteTypesItsFirstLineAsText) {
+    const struct { const char* bytes; const char* typed; } cases[] = {
+        {"\033[200~QQ1ABC\033[201~", "QQ1ABC"},
+        {"\033[200~qq9qq\r\n1009\r\nQQ2XYZ 10084\r\n\033[201~", "qq9qq"},  // lines after the first: dropped
+        {"\033[200~QQ1ABC 599\033[201~", "QQ1ABC599"},   // space, and every other non-field character, dropped
+        {"\033[200~+=-,\\|\"'*_QQ\033[201~", "QQ"},        // sending and logging keys never act
+        {"\033[200~\x17\x19\x1b\x08\tQ\x7fQ\x0a\033[201~", "QQ"},  // controls inside never act, Esc neither
+        {"\033[200~\033OPQQ\033[24~\033[201~", "OPQQ24"},  // a key sequence inside is text, not a key
+        {"\033[200~\033[20Q\033[201~", "20Q"},          // a broken end marker is text
+        {"\033[200~\xd0\x9fQ1\033[201~", "Q1"},           // non-ASCII is dropped
+        {"\033[200~Q1\033[201~QQ", "Q1QQ"},             // typing after the paste is typed again
+        {"\033[200~\r\nQQ1ABC\033[201~", ""},           // a paste that starts with a line end types nothing
+    };
+    for (auto& c : cases) {
+        Codes want;
+        for (const char* t = c.typed; *t; t++) want.push_back((uint8_t)*t);
+        EXPECT_EQ(DecodeWhole(c.bytes), want) << Shown(c.bytes);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), want) << Shown(c.bytes);
+    }
+}
+
+TEST(keydecodePaste, APasteWithNoEndStopsAfterAPause) {
+    Fresh();
+    Feed("\033[200~QQ1", T0);
+    ASSERT_NE(KeyDecoderDeadline(), 0u);
+    EXPECT_GT(KeyDecoderDeadline(), T0 + KeyEscDelayMs);  // a paste may pause longer than an Esc waits
+    LetDelayPass();
+    Feed("\r", KeyDecoderDeadline() + 1000);
+    EXPECT_EQ(TakeCodes(), Codes({'Q', 'Q', '1', 13}));   // the Enter after the pause is a key again
+}
+
 }  // namespace

@@ -131,3 +131,22 @@ TEST(TermGlyphs, WithoutUtf8LinesKeepTheirShape) {
     for (int b : {0xB0, 0xB1, 0xB2}) EXPECT_EQ(TermAsciiGlyphs[b], 'a');              // shades: the checkerboard
     for (int b : {0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFE}) EXPECT_EQ(TermAsciiGlyphs[b], '0');  // blocks: solid
 }
+
+TEST(TermGlyphs, TheLinuxConsoleDrawsBlocksAsAHashNeverADigit) {
+    // The Linux console's description lists "0" as its block, which its VT100 set shows as the digit.
+    const struct { const char* term; bool hash; } cases[] = {
+        {"linux", true}, {"linux-16color", true}, {"linux-c", true},
+        {"xterm-256color", false}, {"rxvt-unicode", false}, {"screen", false}, {nullptr, false},
+    };
+    for (auto& c : cases) EXPECT_EQ(TermBlockShownAsDigit(c.term), c.hash) << (c.term ? c.term : "(unset)");
+    int blocks = 0;
+    for (int b = 0; b < 256; b++) {
+        if (!TermGlyphIsBlock((unsigned char)b)) continue;
+        blocks++;
+        EXPECT_EQ(TermGlyphs[b] >= 0x2580 && TermGlyphs[b] <= 0x25A0, true) << "byte " << b;  // a block glyph
+    }
+    EXPECT_EQ(blocks, 6);
+    char standIn = TermBlockStandIn();
+    EXPECT_FALSE(standIn >= '0' && standIn <= '9');
+    EXPECT_EQ(standIn, '#');
+}

@@ -92,6 +92,31 @@ TEST(TermReader, ABurstArrivesWholeAndInOrder) {
     EXPECT_EQ(r.err, "1000 500");
 }
 
+TEST(TermReader, ABurstLargerThanTheKeyQueueIsHeldBackNotDropped) {
+    // 30,000 keys (the queue holds 8,192 codes) arrive while the program is busy; it takes input three
+    // times before it reads a key, then reads and takes by turns: every key is there, in order.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        int typist = PipeAsInput();
+        std::string burst;
+        for (int i = 0; i < 30000; i++) burst += (char)('A' + i % 26);
+        Type(typist, burst.substr(0, 20000));
+        usleep(100 * 1000);
+        for (int i = 0; i < 3; i++) TermReadInputWhileWaiting();
+        int most = KeyQueueCount();
+        Type(typist, burst.substr(20000));
+        uint64_t t0 = RealUs();
+        int keys = 0, wrong = 0;
+        while (keys < 30000 && RealUs() - t0 < 5000000) {
+            TermReadInputWhileWaiting();
+            if (KeyQueueCount() > most) most = KeyQueueCount();
+            for (int n = 0; n < 1000 && KeyQueueCount() > 0; n++) wrong += KeyRead() != 'A' + keys++ % 26;
+        }
+        fprintf(stderr, "%d %d %d %d", keys, wrong, most <= 8192, TermReaderHeldBack());
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(r.err, "30000 0 1 0");
+}
+
 TEST(TermReader, TheEndOfInputIsSeenAfterTheLastBytes) {
     HarnessResult r = HarnessRun(HarnessScript(), [] {
         int typist = PipeAsInput();

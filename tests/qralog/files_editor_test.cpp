@@ -413,6 +413,41 @@ TEST(FilesEditor, DeletingEveryQsoClosesTheEditor) {
     EXPECT_NE(r.err.find("kept 0"), std::string::npos) << r.err;
 }
 
+TEST(FilesEditor, EveryDeletedQsoIsKeptInTheDeletedFile) {
+    // The middle QSO of three, then the last: QQ1ABC.del holds their lines as the log held them, in
+    // the order they were deleted; the log holds the one left.
+    HarnessScript s;
+    s.Ext(72);
+    AddBlankLine(s);
+    s.Ext(80);
+    AddBlankLine(s);
+    s.Ext(72).Key(27);
+    HarnessResult r = RunEditor(LogOf(3), s);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    std::vector<std::string> logged = HarnessLines(LogOf(3));
+    std::vector<std::string> kept = HarnessLines(r.File("QQ1ABC.del"));
+    if (!kept.empty() && kept.back().empty()) kept.pop_back();
+    ASSERT_EQ(kept.size(), 2u) << r.File("QQ1ABC.del");
+    EXPECT_EQ(kept[0], logged[1]);
+    EXPECT_EQ(kept[1], logged[2]);
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.all"));
+    ASSERT_EQ(lines.size(), 9u + 1);
+    EXPECT_EQ(lines[9], logged[0]);
+}
+
+TEST(FilesEditor, AQsoThatCannotBeKeptInTheDeletedFileStays) {
+    HarnessScript s;
+    AddBlankLine(s);
+    s.Ext(72).Key(27);
+    HarnessOptions o;
+    o.dir = HarnessTempDir();
+    ASSERT_EQ(mkdir((o.dir + "/QQ1ABC.del").c_str(), 0755), 0);
+    o.files = {{"QQ1ABC.all", LogOf(2)}};
+    HarnessResult r = HarnessRun(s, EditorBody, o);
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(HarnessLines(r.File("QQ1ABC.all")).size(), 9u + 2);
+}
+
 TEST(FilesEditor, OneWordLeftDeletesTheQso) {
     HarnessScript s;
     s.Ext(71).Ext(77).Ext(77);
