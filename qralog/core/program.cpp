@@ -101,7 +101,7 @@ static const CommandEnvSetting QralogEnvironment[] = {
     {"QRALOG_RIG_MODEL", "the radio's Hamlib model number (rigctl -l; 2 a rigctld); no radio when unset"},
     {"QRALOG_RIG_PORT", "the radio's serial device, or host:port of the rigctld for model 2"},
     {"QRALOG_RIG_SPEED", "the radio's serial speed in baud (the model's default when unset)"},
-    {"TZ", "the time zone the log is kept in (UTC when unset)"},
+    {"TZ", "not read: the log and the screen keep UTC whatever the zone"},
     {nullptr, nullptr},
 };
 
