@@ -11,6 +11,7 @@
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/radio.h"
+#include "keylog/reports/quit.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "keylog/keyer/keyer.h"
@@ -66,6 +67,7 @@ static void StartUp() {
     LoadStations();
     ScreenClear();
     StationSetup();
+    SaveSettings();  // at once: a restart after a crash proposes this station, and --export finds its log
     ReadDate();
     DrawOperatingScreen();
     if (Station.modeCode != 1) {
