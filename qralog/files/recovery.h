@@ -14,6 +14,9 @@ struct QraRecoveryState {
     char lineDate[LineDateCapacity + 1];    // date column of the last dated old line (11 characters)
     char lastSent[SentCapacity + 1];        // sent number text of the last QSO replayed
     int replayed;                           // QSO lines replayed
+    char lastEntry[EntryTextCapacity + 2];  // the QraLogEntry text of the QSO just replayed, kept whether or
+                                            // not the full table took it (the exports read it)
+    char lastYear[5];                       // the year of that QSO's log line
     bool readOnly;                          // a replay for the exports: QSOs read back, no new log written
 };
 extern QraRecoveryState QraRecovery;

@@ -131,6 +131,51 @@ TEST(KeylogExport, ANoteLineWithATimeIsNoQsoAsAtAStart) {
     EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
 }
 
+/* ---------------------------------------------------------- a long log */
+
+// A made-up call for QSO i of a long log: QQ, a digit and three letters, different for every i.
+std::string LongLogCall(int i) {
+    char call[8] = {'Q', 'Q', (char)('0' + i % 10), (char)('A' + i / 10 % 26), (char)('A' + i / 260 % 26),
+                    (char)('A' + i / 6760 % 26), 0};
+    return call;
+}
+
+TEST(KeylogExport, ALogLongerThanTheQsoTableExportsEveryLineOnce) {
+    // Three QSOs past the table: each is exported from its own line.
+    const int n = QsoTableSlots + 3;
+    std::vector<std::string> calls, times;
+    std::string log = LogFile(Qsos, 0);
+    for (int i = 0; i < n; i++) {
+        char time[6], sent[6];
+        snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
+        snprintf(sent, sizeof sent, "1%04d", i % 10000);
+        calls.push_back(LongLogCall(i));
+        times.push_back(std::string(time, 2) + std::string(time + 3, 2));
+        LoggedQso q = {"JAN.02.2027", i % 2 ? "3.5" : "1.8", "  ", "CW", time, calls.back().c_str(), sent, "1001", "1"};
+        log += LogLine(q);
+    }
+    HarnessOptions o;
+    o.files = {{"Vel_Brod.ini", Settings}, {"QQ1ABC.all", log}};
+    o.timeoutMs = 60000;
+    HarnessResult r = HarnessRun(HarnessScript(), [] { ProgramExit(RunExport()); }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CabrilloLog cbr = ReadCabrillo(r.File("QQ1ABC.cbr"), 1);
+    AdifFields header;
+    std::vector<AdifFields> adi;
+    std::string error;
+    ASSERT_TRUE(ReadAdif(r.File("QQ1ABC.adi"), &header, &adi, &error)) << error;
+    ASSERT_EQ((int)cbr.qsos.size(), n);
+    ASSERT_EQ((int)adi.size(), n);
+    for (int i = 0; i < n; i++) {
+        ASSERT_EQ(cbr.qsos[i].rcvdCall, calls[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].time, times[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].sent, std::vector<std::string>{adi[i].at("STX_STRING")}) << i;
+        ASSERT_EQ(adi[i].at("CALL"), calls[i]) << i;
+        ASSERT_EQ(adi[i].at("TIME_ON"), times[i]) << i;
+    }
+}
+
 /* ------------------------------------------------------------ round trip */
 
 // The band edge in kHz and the ADIF band of a log's band text.
