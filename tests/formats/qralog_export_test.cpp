@@ -90,15 +90,15 @@ const std::vector<std::string> GoldenAdif = {
     "<PROGRAMVERSION:3>1.0",
     "<CREATED_TIMESTAMP:15>20261223 120000",
     "<EOH>",
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20261231 <TIME_ON:4>2358 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20261231 <TIME_ON:4>2358 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 001 <SRX_STRING:7>599 012" + Contest,
-    "<CALL:6>QQ3M/P <QSO_DATE:8>20261231 <TIME_ON:4>2359 <BAND:3>80m <FREQ:5>3.500" + Sb +
+    "<CALL:6>QQ3M/P <QSO_DATE:8>20261231 <TIME_ON:4>2359 <BAND:3>80m" + Sb +
         " <STX_STRING:6>59 002 <SRX_STRING:9>59 005/23" + Contest,
-    "<CALL:6>QQ3M/P <QSO_DATE:8>20270101 <TIME_ON:4>0001 <BAND:3>80m <FREQ:5>3.500" + Sb +
+    "<CALL:6>QQ3M/P <QSO_DATE:8>20270101 <TIME_ON:4>0001 <BAND:3>80m" + Sb +
         " <STX_STRING:6>59 003 <SRX_STRING:4>59 ?" + Contest,
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0002 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0002 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 004 <SRX_STRING:7>599 014" + Contest,
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0003 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0003 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 005 <SRX_STRING:7>599 015" + Contest,
 };
 
@@ -234,6 +234,7 @@ TEST(QralogExport, TheQuitsFilesReadBackToEveryQsoOfTheLogAndTheSummarysScore) {
         EXPECT_EQ(a.at("TIME_ON"), time) << i;
         EXPECT_EQ(a.at("STX_STRING"), report + " " + q.sent) << i;
         EXPECT_EQ(a.at("SRX_STRING"), report + " " + q.rcvd) << i;
+        EXPECT_EQ(a.count("FREQ"), 0u) << i;  // no radio gave the QSO a frequency
     }
     EXPECT_FALSE(SummaryFinalScore(r.File("QQ1ABC.sum")).empty());
     EXPECT_EQ(cbr.tags["CLAIMED-SCORE"], SummaryFinalScore(r.File("QQ1ABC.sum")));
