@@ -40,6 +40,7 @@ struct ExportLog {
     ExportStamp created;       // when the files are made
     const ExportQso* qsos;     // in logging order
     int count;
+    const struct CabrilloHeader* header = nullptr;  // the operator's Cabrillo header lines, or none
 };
 
 // Where the writers put their lines (each without its line end).
