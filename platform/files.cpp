@@ -164,6 +164,17 @@ bool FileUndoAppend(TextFile* f) {
     return ok;
 }
 
+// True when the process of a temporary file's id is gone: the rewrite it made was cut short and no
+// one will commit it. A live process (another program in the folder, a --export) keeps its file;
+// this process's own id can only be left from a killed process that had it before.
+static bool FileTempOwnerGone(const char* digits, size_t len) {
+    if (len == 0 || len > 9) return len > 9;  // no id of a process is that long
+    long pid = 0;
+    for (size_t i = 0; i < len; i++) pid = pid * 10 + (digits[i] - '0');
+    if (pid <= 0 || pid == (long)getpid()) return true;
+    return kill((pid_t)pid, 0) != 0 && errno == ESRCH;  // EPERM: alive, another user's
+}
+
 // Removes the temporary files that rewrites of the file base in folder dir left when their process was killed.
 static void FileRemoveStaleTemps(const char* dir, const char* base) {
     char prefix[FilePathMax];
@@ -171,14 +182,17 @@ static void FileRemoveStaleTemps(const char* dir, const char* base) {
     size_t prefixLen = strlen(prefix);
     DIR* d = opendir(dir);
     if (!d) return;
+    int saved = errno;
     while (struct dirent* e = readdir(d)) {
         size_t len = strlen(e->d_name);
         if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
             strcmp(e->d_name + len - 4, ".tmp") == 0 &&
-            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 && !FileFaultHit(FileOpUnlink))
+            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 &&
+            FileTempOwnerGone(e->d_name + prefixLen, len - prefixLen - 4) && !FileFaultHit(FileOpUnlink))
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
+    errno = saved;
 }
 
 // Names the temporary file of a rewrite of target, beside it with this process's id, after clearing
