@@ -58,14 +58,16 @@ ExportStamp ExportNow() {
 // The operator's header file of the contest folder; none when it is missing (or a folder).
 static CabrilloHeader ExportHeader;
 
-// Reads Cabrillo.hdr; a file that is there but cannot be read is reported, its lines left out.
-static void ExportReadHeader(CabrilloHeader* h) {
+// Reads Cabrillo.hdr; 0, or the error of a file that is there but cannot be read (reported: a .cbr
+// without the operator's lines is not the one asked for, so none is written then).
+static int ExportReadHeader(CabrilloHeader* h) {
     CabrilloHeaderClear(h);
     TextFile f;
     if (!FileOpenRead(&f, CabrilloHeaderName)) {
         int error = FileError();
-        if (error != ENOENT && error != EISDIR) CabrilloHeaderUnreadable(h, FileErrorText(error));
-        return;
+        if (error == ENOENT || error == EISDIR) return 0;
+        CabrilloHeaderUnreadable(h, FileErrorText(error));
+        return error ? error : EIO;
     }
     char line[CabrilloHeaderLineMax + 2];
     int n, number = 0;
@@ -77,8 +79,10 @@ static void ExportReadHeader(CabrilloHeader* h) {
             if (line[i] == 0) line[i] = '?';  // a NUL would end the line unseen: it shows as any other odd byte
         CabrilloHeaderTake(h, line, ++number, tooLong);
     }
-    if (f.readError) CabrilloHeaderUnreadable(h, FileErrorText(f.readError));
+    int error = f.readError;
+    if (error) CabrilloHeaderUnreadable(h, FileErrorText(error));
     FileClose(&f);
+    return error;
 }
 
 /* -------------------------------------------------------------- the files */
@@ -93,9 +97,10 @@ static const struct {
 };
 
 // Writes every format of the log, the Cabrillo log with the operator's header lines; the lines left
-// out of them are named in one line (on standard error with print, else after the program's end).
+// out of them are named in one line (on standard error with print, else after the program's end). A
+// header file that cannot be read leaves the Cabrillo log unwritten.
 bool ExportWriteFiles(const ExportLog& plain, const char* baseName, bool print) {
-    ExportReadHeader(&ExportHeader);
+    int headerError = ExportReadHeader(&ExportHeader);
     ExportLog log = plain;
     log.header = &ExportHeader;
     if (ExportHeader.report[0]) {
@@ -106,6 +111,11 @@ bool ExportWriteFiles(const ExportLog& plain, const char* baseName, bool print) 
     for (const auto& format : ExportFormats) {
         char name[FileNameMax + 1];
         snprintf(name, sizeof name, "%s.%s", baseName, format.extension);
+        if (headerError && format.write == CabrilloWrite) {  // the old one stays; the line above says why
+            NoteUnwritten(name, headerError);
+            all = false;
+            continue;
+        }
         ReportFile r;
         bool written = ReportFileStart(&r, name);
         if (written) {

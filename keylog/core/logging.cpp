@@ -207,6 +207,13 @@ void DeleteLastQso() {
     QsoTableDropLast();
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
+        if (LogStore.rewriteError) {  // the log on disk still holds the QSO, and memory was read back from it
+            ShowScoreTable();
+            ShowTourTable();
+            ShowRewriteFailure();
+            PlaceEntryCursor();
+            return;
+        }
         QsoTableAdd(saved.text, saved.mode, saved.year);
         RefuseRewrite();
         return;

@@ -49,6 +49,9 @@ int EditorUnreadableField(const char** reason = nullptr);
 // log file is a temporary file until complete. Refuses (false, nothing changed) while QSOs of the
 // log file are missing from memory.
 bool RewriteQraLog();
+// Tells the operator, on one line over the last QSOs, that the log was not rewritten (rewriteError) and
+// why; any key goes on.
+void ShowRewriteFailure();
 // Scores QSO index of the in-memory log again on band and writes its log line to the new log.
 void RewriteQso(int index, int band);
 
