@@ -14,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileFaultPlan FileFaults = {-1, 0, -1};
-
 // Error code of the last operation.
 static int FileLastError;
 
@@ -57,10 +55,9 @@ static bool FileResult(bool ok) {
     return ok;
 }
 
-// Counts one operation for the kill plan of the tests: the process dies here when it runs out.
+// Counts one operation for the kill plan of the tests (linked into test builds only).
 static void FileCountOp() {
-    if (FileFaults.opsBeforeKill < 0) return;
-    if (FileFaults.opsBeforeKill-- == 0) kill(getpid(), SIGKILL);
+    if (FileFaultCountOp) FileFaultCountOp();
 }
 
 // Resets a file record to closed.
@@ -413,15 +410,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         errno = EBADF;
         return FileResult(false);
     }
-    if (FileFaults.writesBeforeFailure == 0) {
-        int part = FileFaults.partialBytes < len ? FileFaults.partialBytes : len;
-        if (part > 0 && !f->temp[0] && write(f->fd, data, (size_t)part) < 0) {
-            // the piece is the test's point; a failure to write it changes nothing
-        }
-        errno = FileFaults.failErrno ? FileFaults.failErrno : ENOSPC;
-        return FileResult(false);
-    }
-    if (FileFaults.writesBeforeFailure > 0) FileFaults.writesBeforeFailure--;
+    if (FileFaultWritePlan && FileFaultWritePlan(f->fd, data, len, f->temp[0] != 0)) return FileResult(false);
     // An atomic rewrite is invisible until its commit, so its lines can gather in the buffer.
     if (f->temp[0]) {
         if (f->bufLen + len > (int)sizeof f->buf && !FileFlush(f)) return FileResult(false);
