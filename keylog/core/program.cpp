@@ -24,7 +24,7 @@
 // The folder keylog works in and its files, as the usage tells them.
 static const char* const KeylogFiles[] = {
     "keylog works in the current folder (the contest folder):",
-    "  Vel_Brod.ini                settings, rewritten at every quit",
+    "  Vel_Brod.ini                settings, written when the set-up ends and at every quit",
     "  Points.lst Stns.lst         points by received category; known calls and their short codes",
     "  Texts.lst                   the CW messages",
     "  <call>.all <call>.bak       the log; the previous run's copy",
@@ -32,6 +32,7 @@ static const char* const KeylogFiles[] = {
     "  <call>.1_8 ... <call>.28    the band files, written at a quit when asked for",
     "  <call>.cbr <call>.adi       the log in Cabrillo and ADIF, written at every quit and by --export",
     "  <call>.frq                  the frequency of each QSO logged with a radio",
+    "  Cabrillo.hdr                the operator's header lines for every .cbr (optional)",
     nullptr,
 };
 
