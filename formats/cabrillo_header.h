@@ -4,7 +4,7 @@
 // the one the program would write; a line that cannot be taken is left out and named in one report.
 #pragma once
 
-enum { CabrilloHeaderLines = 40, CabrilloHeaderLineMax = 200, CabrilloHeaderReportMax = 240 };
+enum { CabrilloHeaderLines = 40, CabrilloHeaderLineMax = 200, CabrilloHeaderReportMax = 150 };
 
 // The lines taken from the file, and the report of those left out.
 struct CabrilloHeader {
@@ -12,6 +12,7 @@ struct CabrilloHeader {
     char tags[CabrilloHeaderLines][24];                          // the tag of each line, upper case
     int count;
     char report[CabrilloHeaderReportMax + 1];  // "Cabrillo.hdr: left out ..." or "" when every line was taken
+                                               // (short enough for a line kept for after the end)
     int leftOut;                               // lines left out
 };
 
