@@ -115,7 +115,7 @@ void EditField(int column, int row, int width, int background, int foreground, c
 // open), and the call is kept without the spaces around it, so no file is named by spaces alone.
 void EditOwnCall(int background, int foreground, char text[FieldCapacity + 1]) {
     for (;;) {
-        EditField(34, 8, 8, background, foreground, text);
+        EditField(34, 8, OwnCallWidth, background, foreground, text);
         TrimSpaces(text);
         if (text[0]) return;
     }

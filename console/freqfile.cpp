@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/files.h"
+#include "platform/rig.h"
 
 // One line of the side file.
 struct FreqLine {
@@ -37,19 +38,31 @@ static bool FreqFileKeep(const char* key, uint64_t hz) {
     return true;
 }
 
-// Reads the side file; a line without a key and a number after its last space is skipped.
+// The frequency of a side file's value: all digits, at most ten of them and no more than a radio
+// reading may give; false for anything else.
+static bool FreqValueOf(const char* text, uint64_t* hz) {
+    size_t n = strlen(text);
+    if (n == 0 || n > 10 || strspn(text, "0123456789") != n) return false;
+    *hz = strtoull(text, nullptr, 10);
+    return *hz <= RigHighestHz;
+}
+
+// Reads the side file; a line without a key and a value after its last space, or with a NUL byte
+// anywhere, is skipped; a value that is no frequency keeps the key as "none" (an older line of the key
+// must not stand in for it).
 static void FreqFileLoad() {
     FreqFile.loaded = true;
     FreqFile.count = 0;
     TextFile f;
     if (!FreqFile.name[0] || !FileExists(FreqFile.name) || !FileOpenRead(&f, FreqFile.name)) return;
     char text[128];
-    while (FileReadLine(&f, text, sizeof text - 1) >= 0) {
+    int n;
+    while ((n = FileReadLine(&f, text, sizeof text - 1)) >= 0) {
+        if (memchr(text, 0, (size_t)n)) continue;
         char* space = strrchr(text, ' ');
+        uint64_t hz = 0;
         if (!space || space == text || !space[1]) continue;
-        char* end = nullptr;
-        unsigned long long hz = strtoull(space + 1, &end, 10);
-        if (*end || space[1] < '0' || space[1] > '9') continue;
+        if (!FreqValueOf(space + 1, &hz)) hz = 0;
         *space = 0;
         if (strlen(text) > FreqKeyCapacity) continue;
         if (!FreqFileKeep(text, hz)) break;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/clock.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 
@@ -49,10 +50,10 @@ void RadioKeepFrequency(bool (*keep)(const char* entry, uint64_t hz), const char
     noted = true;
 }
 
-// The radio's frequency when it answers within the QSO's band.
+// The radio's frequency when it answers within the QSO's band, from a reading of the last 2 s.
 uint64_t RadioQsoHz(int band) {
     RigReading now = RigCurrent();
-    if (now.link != RigAnswering || RigBandOfHz(now.hz) != band) return 0;
+    if (!RigReadingIsFresh(now, ClockMs()) || RigBandOfHz(now.hz) != band) return 0;
     return now.hz;
 }
 

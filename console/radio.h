@@ -33,7 +33,8 @@ void RadioTuneToBand(int band);
 // Appends a QSO's frequency to the side file with keep (nothing without a radio); a file that cannot
 // be written is noted once for after the exit.
 void RadioKeepFrequency(bool (*keep)(const char* entry, uint64_t hz), const char* entry, int band);
-// The frequency a QSO logged now on band keeps: the radio's when it answers on that band, else 0.
+// The frequency a QSO logged now on band keeps: the radio's when it answers on that band with a reading
+// at most RigFreshMs old, else 0.
 uint64_t RadioQsoHz(int band);
 // Shows the reading in the 14 cells from (col,row), light grey on blue, when they show something else
 // (the cell after them must be free too: the window holds it); true when it drew.

@@ -29,7 +29,10 @@ void ReportFileLine(ReportFile* r, const char* text) {
 
 // Commits the file when every line went out; otherwise the temporary file is dropped.
 bool ReportFileFinish(ReportFile* r) {
-    if (!r->error && FileCommit(&r->file)) return true;
+    if (!r->error && FileCommit(&r->file)) {
+        ForgetUnwritten(r->file.name);  // an earlier try of the same file failed: it is written now
+        return true;
+    }
     if (!r->error) r->error = ReportLastError();
     FileAbandon(&r->file);
     NoteUnwritten(r->file.name, r->error);

@@ -143,6 +143,12 @@ void OwnCallOfLine(const char* line, int cap, char* out) {
         if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
 }
 
+// The own call of a settings line, held to the prompt's field.
+void OwnCallOfSettings(const char* line, char* out) {
+    OwnCallOfLine(line, 12, out);
+    if (strlen(out) > OwnCallWidth) out[0] = 0;
+}
+
 /* ------------------------------------------------------------ file names */
 
 // Builds the base name: a lower-case call, or one with spaces around it (a settings file edited by

@@ -30,6 +30,11 @@ void TrimSpaces(char* text);
 // The own call line 1 of a settings file gives (out holds cap + 1 bytes): without the spaces around it,
 // a-z upper-cased, cut to cap characters; "" (no call) when the line holds a control byte (below 32, or 127).
 void OwnCallOfLine(const char* line, int cap, char* out);
+// Width of the own-call prompt's field: a longer call could never have been typed there.
+enum { OwnCallWidth = 8 };
+// The own call of a settings file's line as the own-call prompt would take it: OwnCallOfLine, and no
+// call (out empty, so the start-up asks for one) when it is longer than OwnCallWidth; out holds 13 bytes.
+void OwnCallOfSettings(const char* line, char* out);
 // Appends value right-aligned in width to the text in line (capacity cap). A number that fills its
 // column right after a number or a sign gets a space first: the line widens, numbers never run
 // together. A label's colon or a space before it is separation enough.

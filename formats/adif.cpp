@@ -54,8 +54,11 @@ static void AdifRecord(const ExportLog& log, const char* contestId, const Export
     snprintf(text, sizeof text, "%02d%02d", q.hour, q.minute);
     AdifField(l, "TIME_ON", text);
     AdifField(l, "BAND", ExportBandMetres(q.bandKhz));
-    AdifMegahertz(ExportFrequencyHz(q), text, sizeof text);
-    AdifField(l, "FREQ", text);
+    uint64_t hz = ExportKnownFrequencyHz(q);
+    if (hz) {  // FREQ is the QSO's own frequency: without one the record has none
+        AdifMegahertz(hz, text, sizeof text);
+        AdifField(l, "FREQ", text);
+    }
     AdifField(l, "MODE", q.mode == ExportCw ? "CW" : "SSB");
     AdifField(l, "RST_SENT", q.sentReport);
     AdifField(l, "RST_RCVD", q.rcvdReport);

@@ -1,6 +1,9 @@
 // Cabrillo 3.0: the header tags, the QSO lines in the columns of the committees' templates
-// (frequency in 5, calls in 13, each exchange field padded to the widest of the log), END-OF-LOG.
+// (frequency in 5, calls in 13, each exchange field padded to the widest of the log), END-OF-LOG. The
+// operator's own header lines (Cabrillo.hdr) join the program's tags, in place of those they name.
 #include "formats/cabrillo.h"
+
+#include "formats/cabrillo_header.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -35,6 +38,32 @@ static void CabrilloTag(ExportLineSink sink, void* to, const char* tag, const ch
     ExportAsciiText(value, ascii, (int)sizeof ascii - 1);
     snprintf(line, sizeof line, "%s: %s", tag, ascii);
     sink(to, line);
+}
+
+// Writes a line of the operator's header as it stands, made ASCII.
+static void CabrilloOperatorLine(ExportLineSink sink, void* to, const char* line) {
+    char ascii[CabrilloHeaderLineMax + 1];
+    ExportAsciiText(line, ascii, CabrilloHeaderLineMax);
+    sink(to, ascii);
+}
+
+// Writes the tag: the operator's line of it when the header has one, else the program's value.
+static void CabrilloOwnOrOperators(const ExportLog& log, ExportLineSink sink, void* to, const char* tag,
+                                   const char* value) {
+    int at = log.header ? CabrilloHeaderFind(log.header, tag) : -1;
+    if (at >= 0) CabrilloOperatorLine(sink, to, log.header->lines[at]);
+    else CabrilloTag(sink, to, tag, value);
+}
+
+// Writes the operator's lines of the tags the program has no value of, in the file's order.
+static void CabrilloOperatorLines(const ExportLog& log, ExportLineSink sink, void* to) {
+    static const char* const replaced[] = {"CONTEST", "CATEGORY-OPERATOR", "CATEGORY-BAND", "CATEGORY-MODE"};
+    if (!log.header) return;
+    for (int i = 0; i < log.header->count; i++) {
+        bool written = false;
+        for (const char* tag : replaced) written = written || strcmp(log.header->tags[i], tag) == 0;
+        if (!written) CabrilloOperatorLine(sink, to, log.header->lines[i]);
+    }
 }
 
 /* ------------------------------------------------------------ QSO lines */
@@ -92,12 +121,13 @@ void CabrilloWrite(const ExportLog& log, ExportLineSink sink, void* to) {
     char text[CabrilloLineMax];
     sink(to, "START-OF-LOG: 3.0");
     ExportContestId(log.contest, text, (int)sizeof text - 1);
-    CabrilloTag(sink, to, "CONTEST", text);
+    CabrilloOwnOrOperators(log, sink, to, "CONTEST", text);
     CabrilloTag(sink, to, "CALLSIGN", log.ownCall);
-    CabrilloTag(sink, to, "CATEGORY-OPERATOR", "SINGLE-OP");
+    CabrilloOwnOrOperators(log, sink, to, "CATEGORY-OPERATOR", "SINGLE-OP");
     CabrilloBandCategory(log, text, (int)sizeof text);
-    CabrilloTag(sink, to, "CATEGORY-BAND", text);
-    CabrilloTag(sink, to, "CATEGORY-MODE", CabrilloModeCategory(log));
+    CabrilloOwnOrOperators(log, sink, to, "CATEGORY-BAND", text);
+    CabrilloOwnOrOperators(log, sink, to, "CATEGORY-MODE", CabrilloModeCategory(log));
+    CabrilloOperatorLines(log, sink, to);
     snprintf(text, sizeof text, "%llu", (unsigned long long)log.claimedScore);
     CabrilloTag(sink, to, "CLAIMED-SCORE", text);
     snprintf(text, sizeof text, "%s %s", log.program, log.version);

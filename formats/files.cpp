@@ -9,7 +9,9 @@
 #include "console/report.h"
 #include "formats/adif.h"
 #include "formats/cabrillo.h"
+#include "formats/cabrillo_header.h"
 #include "platform/clock.h"
+#include "platform/program.h"
 
 /* ------------------------------------------------------------ the records */
 
@@ -51,6 +53,38 @@ ExportStamp ExportNow() {
     return {now.year, now.month, now.day, now.hour, now.minute, now.second};
 }
 
+/* ------------------------------------------------------ the operator's header */
+
+// The operator's header file of the contest folder; none when it is missing (or a folder).
+static CabrilloHeader ExportHeader;
+
+// Reads Cabrillo.hdr; 0, or the error of a file that is there but cannot be read (reported: a .cbr
+// without the operator's lines is not the one asked for, so none is written then).
+static int ExportReadHeader(CabrilloHeader* h) {
+    CabrilloHeaderClear(h);
+    TextFile f;
+    if (!FileOpenRead(&f, CabrilloHeaderName)) {
+        int error = FileError();
+        if (error == ENOENT || error == EISDIR) return 0;
+        CabrilloHeaderUnreadable(h, FileErrorText(error));
+        return error ? error : EIO;
+    }
+    char line[CabrilloHeaderLineMax + 2];
+    int n, number = 0;
+    while ((n = FileReadLine(&f, line, CabrilloHeaderLineMax + 1)) >= 0) {
+        bool tooLong = n > CabrilloHeaderLineMax;
+        int len = tooLong ? CabrilloHeaderLineMax : n;
+        line[len] = 0;
+        for (int i = 0; i < len; i++)
+            if (line[i] == 0) line[i] = '?';  // a NUL would end the line unseen: it shows as any other odd byte
+        CabrilloHeaderTake(h, line, ++number, tooLong);
+    }
+    int error = f.readError;
+    if (error) CabrilloHeaderUnreadable(h, FileErrorText(error));
+    FileClose(&f);
+    return error;
+}
+
 /* -------------------------------------------------------------- the files */
 
 // The formats by their file extension.
@@ -62,12 +96,26 @@ static const struct {
     {"adi", AdifWrite},
 };
 
-// Writes every format of the log.
-bool ExportWriteFiles(const ExportLog& log, const char* baseName, bool print) {
+// Writes every format of the log, the Cabrillo log with the operator's header lines; the lines left
+// out of them are named in one line (on standard error with print, else after the program's end). A
+// header file that cannot be read leaves the Cabrillo log unwritten.
+bool ExportWriteFiles(const ExportLog& plain, const char* baseName, bool print) {
+    int headerError = ExportReadHeader(&ExportHeader);
+    ExportLog log = plain;
+    log.header = &ExportHeader;
+    if (ExportHeader.report[0]) {
+        if (print) fprintf(stderr, "%s: %s\n", log.program, ExportHeader.report);
+        else ProgramAfterExitNote(ExportHeader.report);
+    }
     bool all = true;
     for (const auto& format : ExportFormats) {
         char name[FileNameMax + 1];
         snprintf(name, sizeof name, "%s.%s", baseName, format.extension);
+        if (headerError && format.write == CabrilloWrite) {  // the old one stays; the line above says why
+            NoteUnwritten(name, headerError);
+            all = false;
+            continue;
+        }
         ReportFile r;
         bool written = ReportFileStart(&r, name);
         if (written) {

@@ -4,14 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
-// The bands the programs log on: name in MHz, lower edge, name in metres.
+// The bands the programs log on: name in MHz, lower and upper edge (the widest of the three IARU
+// regions), name in metres.
 static const struct {
     const char* mhz;
-    int edgeKhz;
+    int edgeKhz, topKhz;
     const char* metres;
 } ExportBands[] = {
-    {"1.8", 1800, "160m"}, {"3.5", 3500, "80m"}, {"7", 7000, "40m"},
-    {"14", 14000, "20m"},  {"21", 21000, "15m"}, {"28", 28000, "10m"},
+    {"1.8", 1800, 2000, "160m"},   {"3.5", 3500, 4000, "80m"},    {"7", 7000, 7300, "40m"},
+    {"14", 14000, 14350, "20m"},   {"21", 21000, 21450, "15m"},   {"28", 28000, 29700, "10m"},
 };
 
 // Clears a record.
@@ -35,9 +36,20 @@ const char* ExportBandMetres(int bandKhz) {
     return "";
 }
 
-// The real frequency, or the band's edge while none is known.
+// The QSO's own frequency when it lies within its band (a hand-edited side file may say anything).
+uint64_t ExportKnownFrequencyHz(const ExportQso& q) {
+    for (const auto& b : ExportBands)
+        if (b.edgeKhz == q.bandKhz)
+            return q.frequencyHz >= (uint64_t)b.edgeKhz * 1000u && q.frequencyHz <= (uint64_t)b.topKhz * 1000u
+                       ? q.frequencyHz
+                       : 0;
+    return 0;
+}
+
+// The QSO's own frequency, or the band's edge while none is known.
 uint64_t ExportFrequencyHz(const ExportQso& q) {
-    return q.frequencyHz ? q.frequencyHz : (uint64_t)q.bandKhz * 1000u;
+    uint64_t hz = ExportKnownFrequencyHz(q);
+    return hz ? hz : (uint64_t)q.bandKhz * 1000u;
 }
 
 // Copies a text as printable ASCII: a byte from a hand-edited file that is not is written "?".

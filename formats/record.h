@@ -14,7 +14,7 @@ struct ExportQso {
     int year, month, day;       // the QSO's own date
     int hour, minute;           // the time as logged (UTC)
     int bandKhz;                // the band by its lower edge in kHz: 1800, 3500, 7000, 14000, 21000, 28000
-    uint64_t frequencyHz;       // the real frequency of the QSO; 0 when unknown (the band's edge is written)
+    uint64_t frequencyHz;       // the real frequency of the QSO; 0 when unknown (Cabrillo writes the band's edge)
     int mode;                   // an ExportMode
     char call[ExportCallMax + 1];             // the worked call as logged
     char sentReport[ExportTextMax + 1];       // "599" / "59", or "" when the contest sends no report
@@ -40,6 +40,7 @@ struct ExportLog {
     ExportStamp created;       // when the files are made
     const ExportQso* qsos;     // in logging order
     int count;
+    const struct CabrilloHeader* header = nullptr;  // the operator's Cabrillo header lines, or none
 };
 
 // Where the writers put their lines (each without its line end).
@@ -51,7 +52,10 @@ void ExportQsoClear(ExportQso* q);
 int ExportBandEdgeOfMhz(const char* mhz);
 // The band's name in metres as ADIF writes it ("160m" ... "10m") by its lower edge; "" for an unknown band.
 const char* ExportBandMetres(int bandKhz);
-// The frequency a QSO is written with, in hertz: the real one when known, else the band's lower edge.
+// The QSO's own frequency in hertz when it is known and lies within the QSO's band, else 0.
+uint64_t ExportKnownFrequencyHz(const ExportQso& q);
+// The frequency a QSO is written with, in hertz: its own (ExportKnownFrequencyHz), else the band's lower
+// edge.
 uint64_t ExportFrequencyHz(const ExportQso& q);
 // Copies text cut to cap bytes, every byte outside printable ASCII made "?".
 void ExportAsciiText(const char* text, char* out, int cap);

@@ -1,6 +1,8 @@
 // Time: waits run to deadlines, so a wait of N ms ends N ms after it was asked for.
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include "platform/keys.h"
 
 // State of the pseudo-random source.
@@ -40,6 +42,14 @@ void ClockWaitUntilUs(uint64_t deadlineUs) {
 
 // The wall-clock date and time.
 void ClockNow(WallTime* out) { Platform.wallTime(out); }
+
+// The UTC calendar of a moment (gmtime_r reads no zone setting).
+void ClockUtcOf(long long epochSeconds, WallTime* out) {
+    time_t at = (time_t)epochSeconds;
+    struct tm t = {};
+    gmtime_r(&at, &t);
+    *out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
 
 // Up to the next turn of the wall-clock second. A turn fixes the phase only when the look before it
 // was at most one step earlier; a turn that does not come when due falls back to steps of tickMs

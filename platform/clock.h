@@ -16,6 +16,9 @@ void ClockWaitUntil(uint64_t deadlineMs);
 void ClockWaitUntilUs(uint64_t deadlineUs);
 // The wall-clock date and time.
 void ClockNow(WallTime* out);
+// The UTC date and time of a moment in seconds since 1970: contest logs are kept in UTC, so neither
+// TZ nor the machine's own zone ever moves a time the programs show or write.
+void ClockUtcOf(long long epochSeconds, WallTime* out);
 // How long a wait for a key may last before the shown clock could change: up to the next turn of
 // the wall-clock second once a turn has been seen, else tickMs (an idle program wakes once a second).
 int ClockIdleWaitMs(int tickMs);

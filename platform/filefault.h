@@ -3,6 +3,10 @@
 // Every operation of platform/files.cpp and platform/lock.cpp that reaches the system (open, read,
 // write, fsync, rename, link, unlink, close) asks FileFaultHit first. Off (failAt 0) it only counts,
 // so a test can run a whole contest once to learn how many operations it makes, then fail each in turn.
+//
+// The switch itself (platform/filefault.cpp) is linked into the test programs only. In keylog and
+// qralog its hooks below stay unresolved weak symbols, so FileFaultHit is false and no plan can fail
+// a write or kill the process there.
 #pragma once
 
 // The kinds of file operation the switch counts.
@@ -20,5 +24,14 @@ struct FileFailPlan {
 };
 extern FileFailPlan FileFail;
 
+// The switch's hooks, present in test builds only (null in the programs).
+// Counts one operation; true, with errno set, when the plan fails this one.
+bool FileFaultSwitch(FileOpKind kind) __attribute__((weak));
+// Counts one operation for the kill plan of FileFaults: the process dies when it runs out.
+void FileFaultCountOp() __attribute__((weak));
+// The write plan of FileFaults for a write of len bytes to fd (held: an atomic rewrite's, kept back):
+// true, with errno set, when the write is to fail (after putting the planned piece on disk).
+bool FileFaultWritePlan(int fd, const char* data, int len, bool held) __attribute__((weak));
+
 // Counts one operation; true, with errno set, when the plan fails this one (the caller then skips it).
-bool FileFaultHit(FileOpKind kind);
+inline bool FileFaultHit(FileOpKind kind) { return FileFaultSwitch && FileFaultSwitch(kind); }

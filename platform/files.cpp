@@ -14,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileFaultPlan FileFaults = {-1, 0, -1};
-
 // Error code of the last operation.
 static int FileLastError;
 
@@ -57,10 +55,9 @@ static bool FileResult(bool ok) {
     return ok;
 }
 
-// Counts one operation for the kill plan of the tests: the process dies here when it runs out.
+// Counts one operation for the kill plan of the tests (linked into test builds only).
 static void FileCountOp() {
-    if (FileFaults.opsBeforeKill < 0) return;
-    if (FileFaults.opsBeforeKill-- == 0) kill(getpid(), SIGKILL);
+    if (FileFaultCountOp) FileFaultCountOp();
 }
 
 // Resets a file record to closed.
@@ -187,6 +184,17 @@ bool FileUndoAppend(TextFile* f) {
     return ok;
 }
 
+// True when the process of a temporary file's id is gone: the rewrite it made was cut short and no
+// one will commit it. A live process (another program in the folder, a --export) keeps its file;
+// this process's own id can only be left from a killed process that had it before.
+static bool FileTempOwnerGone(const char* digits, size_t len) {
+    if (len == 0 || len > 9) return len > 9;  // no id of a process is that long
+    long pid = 0;
+    for (size_t i = 0; i < len; i++) pid = pid * 10 + (digits[i] - '0');
+    if (pid <= 0 || pid == (long)getpid()) return true;
+    return kill((pid_t)pid, 0) != 0 && errno == ESRCH;  // EPERM: alive, another user's
+}
+
 // Removes the temporary files that rewrites of the file base in folder dir left when their process was killed.
 static void FileRemoveStaleTemps(const char* dir, const char* base) {
     char prefix[FilePathMax];
@@ -194,14 +202,17 @@ static void FileRemoveStaleTemps(const char* dir, const char* base) {
     size_t prefixLen = strlen(prefix);
     DIR* d = opendir(dir);
     if (!d) return;
+    int saved = errno;
     while (struct dirent* e = readdir(d)) {
         size_t len = strlen(e->d_name);
         if (len > prefixLen + 4 && strncmp(e->d_name, prefix, prefixLen) == 0 &&
             strcmp(e->d_name + len - 4, ".tmp") == 0 &&
-            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 && !FileFaultHit(FileOpUnlink))
+            strspn(e->d_name + prefixLen, "0123456789") == len - prefixLen - 4 &&
+            FileTempOwnerGone(e->d_name + prefixLen, len - prefixLen - 4) && !FileFaultHit(FileOpUnlink))
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
+    errno = saved;
 }
 
 // Names the temporary file of a rewrite of target, beside it with this process's id, after clearing
@@ -422,15 +433,7 @@ bool FileWrite(TextFile* f, const char* data, int len) {
         errno = EBADF;
         return FileResult(false);
     }
-    if (FileFaults.writesBeforeFailure == 0) {
-        int part = FileFaults.partialBytes < len ? FileFaults.partialBytes : len;
-        if (part > 0 && !f->temp[0] && write(f->fd, data, (size_t)part) < 0) {
-            // the piece is the test's point; a failure to write it changes nothing
-        }
-        errno = FileFaults.failErrno ? FileFaults.failErrno : ENOSPC;
-        return FileResult(false);
-    }
-    if (FileFaults.writesBeforeFailure > 0) FileFaults.writesBeforeFailure--;
+    if (FileFaultWritePlan && FileFaultWritePlan(f->fd, data, len, f->temp[0] != 0)) return FileResult(false);
     // An atomic rewrite is invisible until its commit, so its lines can gather in the buffer.
     if (f->temp[0]) {
         if (f->bufLen + len > (int)sizeof f->buf && !FileFlush(f)) return FileResult(false);

@@ -32,7 +32,7 @@ struct TextFile {
     int readError;                // the error of a failed read, 0 when none: no more lines, and no end taken for one
 };
 
-// Faults that tests inject into the file layer.
+// Faults that tests inject into the file layer (the plan lives in the test-only switch, filefault.cpp).
 struct FileFaultPlan {
     int writesBeforeFailure;  // writes that still succeed before every write fails; -1 never
     int failErrno;            // the error those writes give (ENOSPC: the disk is full)

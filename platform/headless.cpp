@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "platform/clock.h"
 #include "platform/keys.h"
 
 HeadlessState Headless;
@@ -48,9 +49,8 @@ static void HeadlessWallTime(WallTime* out) {
     t.tm_hour = Headless.start.hour;
     t.tm_min = Headless.start.minute;
     t.tm_sec = Headless.start.second;
-    time_t at = timegm(&t) + (time_t)(Headless.nowUs / 1000000);
-    gmtime_r(&at, &t);
-    *out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    // The same conversion as the terminal's wall clock, so a test sees what a run would write.
+    ClockUtcOf((long long)timegm(&t) + (long long)(Headless.nowUs / 1000000), out);
 }
 
 /* ------------------------------------------------------------------ input */

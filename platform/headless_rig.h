@@ -6,12 +6,16 @@
 
 #include <vector>
 
+#include "platform/rig.h"
+
 // One point of the timeline: from virtual time us on, the radio answers (or not) with hz and mode.
 struct HeadlessRigStep {
     uint64_t us;
     int link;  // a RigLink
     uint64_t hz;
     int mode;  // a RigModeKind
+    bool hangs = false;  // from here on no new reading comes (a radio that stopped answering mid-line):
+                         // the last one stays as it was and grows old
 };
 
 // A tuning request, with the virtual time it came.
@@ -24,6 +28,8 @@ struct HeadlessRigTune {
 struct HeadlessRigState {
     std::vector<HeadlessRigStep> timeline;  // sorted by us; the last step reached holds
     size_t applied;                         // steps already published
+    RigReading current;                     // what the radio answers now (the last step, moved by tuning)
+    bool hanging;                           // the last step reached hangs: current is not taken again
     std::vector<HeadlessRigTune> tunes;     // what the program asked for
     int startedModel;                       // the model RigStart passed, 0 before
 };

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/clock.h"
 #include "platform/program.h"
 
 // The radio as the programs see it.
@@ -15,7 +16,7 @@ struct RigState {
     bool started;             // RigStart set a radio up (it may not answer)
     RigReading reading;       // the last reading the driver published
 };
-static RigState Rig = {nullptr, false, {RigOff, 0, RigModeOther}};
+static RigState Rig = {nullptr, false, {RigOff, 0, RigModeOther, 0}};
 
 // Longest key wait with a radio set up: five looks at its reading a second.
 enum { RigLookMs = 200 };
@@ -28,10 +29,33 @@ uint64_t RigPackReading(int link, uint64_t hz, int mode) {
 }
 
 // Unpacks a reading.
-RigReading RigUnpackReading(uint64_t packed) { return {(int)(packed & 3), packed >> 4, (int)(packed >> 2 & 3)}; }
+RigReading RigUnpackReading(uint64_t packed) { return {(int)(packed & 3), packed >> 4, (int)(packed >> 2 & 3), 0}; }
 
-// Publishes a reading.
-void RigPublish(int link, uint64_t hz, int mode) { Rig.reading = {link, hz, mode}; }
+// Publishes a reading taken at atMs; an answer that is no frequency is no answer.
+void RigPublishAt(int link, uint64_t hz, int mode, uint64_t atMs) {
+    if (link == RigAnswering && (hz == 0 || hz > RigHighestHz)) Rig.reading = {RigNoAnswer, 0, RigModeOther, atMs};
+    else Rig.reading = {link, hz, mode, atMs};
+}
+
+// The monotonic clock the readings are stamped with; 0 before a backend is installed (a radio
+// driven on its own, without a program around it).
+static uint64_t RigNowMs() { return Platform.monoMs ? ClockMs() : 0; }
+
+// Publishes a reading taken now.
+void RigPublish(int link, uint64_t hz, int mode) { RigPublishAt(link, hz, mode, RigNowMs()); }
+
+// The frequency of an answer: a number of Hz above 0 and at most RigHighestHz (NaN fails both tests).
+bool RigHzOfAnswer(double answer, uint64_t* hz) {
+    *hz = 0;
+    if (!(answer > 0.5) || !(answer <= (double)RigHighestHz)) return false;
+    *hz = (uint64_t)(answer + 0.5);
+    return true;
+}
+
+// An answer no older than RigFreshMs.
+bool RigReadingIsFresh(const RigReading& reading, uint64_t nowMs) {
+    return reading.link == RigAnswering && reading.atMs <= nowMs && nowMs - reading.atMs <= RigFreshMs;
+}
 
 // The last reading; the driver brings it up to date first.
 RigReading RigCurrent() {
@@ -121,11 +145,11 @@ void RigStop() {
 
 /* --------------------------------------------------------- amateur bands */
 
-// The band edges in kHz, by band index 1-6.
+// The band edges in kHz, by band index 1-6: each the widest of IARU regions 1, 2 and 3.
 static const struct {
     uint32_t lowKhz, highKhz;
 } RigBands[RigBandCount + 1] = {
-    {0, 0}, {1810, 2000}, {3500, 3800}, {7000, 7200}, {14000, 14350}, {21000, 21450}, {28000, 29700},
+    {0, 0}, {1800, 2000}, {3500, 4000}, {7000, 7300}, {14000, 14350}, {21000, 21450}, {28000, 29700},
 };
 
 // The band a frequency lies in, edges included; 0 for none.

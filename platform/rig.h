@@ -19,10 +19,16 @@ enum RigModeKind { RigModeOther = 0, RigModeCw = 1, RigModeSb = 2 };
 
 // The last reading.
 struct RigReading {
-    int link;     // a RigLink
-    uint64_t hz;  // the frequency in Hz, 0 when not known
-    int mode;     // a RigModeKind
+    int link;       // a RigLink
+    uint64_t hz;    // the frequency in Hz, 0 when not known
+    int mode;       // a RigModeKind
+    uint64_t atMs;  // when the radio gave it (ClockMs), for its age
 };
+
+// A reading older than this is stamped on no QSO: the radio may have moved since.
+enum { RigFreshMs = 2000 };
+// The highest frequency a reading may give: above it (or at 0) the radio's answer is no answer.
+static const uint64_t RigHighestHz = 3000000000ull;
 
 // Where the radio is: the settings a program reads from its environment.
 struct RigSettings {
@@ -56,8 +62,16 @@ void RigTune(uint64_t hz);
 // How long a key wait may last with a radio set up: at most a fifth of a second, so its readings
 // show five times a second; without a radio the wait asked for.
 int RigIdleWaitMs(int ms);
-// Publishes a reading (for the drivers, from their refresh and tune).
+// Publishes a reading taken now (for the drivers, from their refresh and tune); an answer of 0 Hz or
+// above RigHighestHz is published as no answer.
 void RigPublish(int link, uint64_t hz, int mode);
+// The same for a reading taken at atMs (ClockMs) that reached the program only now.
+void RigPublishAt(int link, uint64_t hz, int mode, uint64_t atMs);
+// The frequency in Hz of a radio's answer in Hz as a floating-point number; false, and *hz 0, when it is
+// no frequency at all (NaN, infinite, 0 or negative) or above RigHighestHz.
+bool RigHzOfAnswer(double answer, uint64_t* hz);
+// True when the reading is an answer at most RigFreshMs old at nowMs.
+bool RigReadingIsFresh(const RigReading& reading, uint64_t nowMs);
 // A reading as one 64-bit value (hz << 4 | mode << 2 | link), so it passes between processes whole
 // through one atomic; and back.
 uint64_t RigPackReading(int link, uint64_t hz, int mode);
@@ -65,11 +79,12 @@ RigReading RigUnpackReading(uint64_t packed);
 
 /* --------------------------------------------------------- amateur bands */
 
-// The six HF contest bands by index 1-6 (1.8, 3.5, 7, 14, 21, 28 MHz), with their edges in kHz.
+// The six HF contest bands by index 1-6 (1.8, 3.5, 7, 14, 21, 28 MHz), with their edges in kHz: the
+// widest of the three IARU regions, so a QSO anywhere in an amateur band keeps its frequency.
 enum { RigBandCount = 6 };
 // The band index of a frequency, 0 when it lies in none of the six bands.
 int RigBandOfHz(uint64_t hz);
-// The lower edge of a band 1-6 in Hz (1810 kHz, 3500 kHz, ...).
+// The lower edge of a band 1-6 in Hz (1800 kHz, 3500 kHz, ...).
 uint64_t RigBandLowHz(int band);
 // The frequency text "14025.0" (kHz, one decimal) of hz.
 void RigKhzText(uint64_t hz, char* out, int cap);

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <new>
 
+#include "platform/clock.h"
 #include "platform/program.h"
 
 enum {
@@ -65,6 +66,7 @@ struct RigHamlibRun {
     std::atomic<bool> stop{false};      // the program asked the radio's process to end
     std::atomic<uint64_t> tuneHz{0};    // the newest tuning request, 0 for none (a newer one replaces it)
     std::atomic<uint64_t> reading{0};   // the radio's last reading, packed (RigPackReading)
+    std::atomic<uint64_t> readingMs{0}; // when the radio's process took it (CLOCK_MONOTONIC ms)
     std::atomic<bool> unusable{false};  // the library cannot be had: why says why, no new process helps
     char why[300] = "";                 // the reason, for after the program's exit
 };
@@ -177,7 +179,9 @@ static void RigHamlibClose(RIG* rig) {
 
 // Publishes a reading into the shared page unless the run was stopped meanwhile.
 static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode) {
-    if (!run->stop.load()) run->reading.store(RigPackReading(link, hz, mode));
+    if (run->stop.load()) return;
+    run->readingMs.store(RigHamlibNowMs());
+    run->reading.store(RigPackReading(link, hz, mode));
 }
 
 // One look at the radio: the newest tuning request, then frequency and mode; false when it failed.
@@ -187,8 +191,12 @@ static bool RigHamlibRead(RigHamlibRun* run, RigHamlibLook* look, RIG* rig) {
     uint64_t tune = run->tuneHz.exchange(0);
     if (tune) Hamlib.rig_set_freq(rig, RIG_VFO_CURR, (freq_t)tune);
     freq_t freq = 0;
-    if (Hamlib.rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK || freq <= 0) return false;
-    uint64_t hz = (uint64_t)(freq + 0.5);
+    if (Hamlib.rig_get_freq(rig, RIG_VFO_CURR, &freq) != RIG_OK) return false;
+    uint64_t hz;
+    if (!RigHzOfAnswer((double)freq, &hz)) {  // 0, NaN, infinite, negative or beyond 3 GHz: no frequency
+        RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
+        return true;  // the line works; the next reading may make sense again
+    }
     if (hz != look->lastHz || ++look->sinceMode >= RigModeEvery) {
         rmode_t mode = RIG_MODE_NONE;
         pbwidth_t width = 0;
@@ -317,8 +325,10 @@ static void RigHamlibRefresh() {
         }
     }
     if (RigHamlib.child) {
+        uint64_t takenMs = run->readingMs.load();
         RigReading r = RigUnpackReading(run->reading.load());
-        RigPublish(r.link, r.hz, r.mode);
+        uint64_t age = now > takenMs ? now - takenMs : 0, clock = Platform.monoMs ? ClockMs() : 0;
+        RigPublishAt(r.link, r.hz, r.mode, clock > age ? clock - age : 0);  // a radio that hangs ages
         return;
     }
     RigPublish(RigNoAnswer, 0, RigModeOther);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/term_devices.h"
@@ -53,21 +54,9 @@ uint64_t TermMonoUs() {
 // Monotonic milliseconds.
 uint64_t TermMonoMs() { return TermMonoUs() / 1000u; }
 
-// The date and time in UTC, as contest logs are kept (the "UT" column); a TZ set in the environment
-// asks for that zone instead. The machine's own zone never moves the log's times.
-void TermWallTime(WallTime* out) {
-    time_t now = time(nullptr);
-    struct tm tm;
-    const char* zone = getenv("TZ");
-    if (zone && zone[0]) localtime_r(&now, &tm);
-    else gmtime_r(&now, &tm);
-    out->year = tm.tm_year + 1900;
-    out->month = tm.tm_mon + 1;
-    out->day = tm.tm_mday;
-    out->hour = tm.tm_hour;
-    out->minute = tm.tm_min;
-    out->second = tm.tm_sec;
-}
+// The date and time in UTC, as contest logs are kept (the "UT" column), whatever TZ or the machine's
+// zone say.
+void TermWallTime(WallTime* out) { ClockUtcOf((long long)time(nullptr), out); }
 
 // Bytes of memory still available: the kernel's MemAvailable estimate.
 static uint64_t TermMemAvailable() {

@@ -62,7 +62,7 @@ bool TermReaderHeldBack();
 // Hands every read waiting to take with its arrival time (monotonic ms), as far as the key queue has
 // room; false once standard input is gone and nothing is left.
 bool TermReaderTake(void (*take)(const uint8_t* bytes, int len, uint64_t atMs));
-// The wall date and time: UTC, or the zone TZ names when it is set (the Platform.wallTime entry).
+// The wall date and time in UTC, whatever TZ says (the Platform.wallTime entry).
 void TermWallTime(WallTime* out);
 // Monotonic milliseconds (the Platform.monoMs entry).
 uint64_t TermMonoMs();

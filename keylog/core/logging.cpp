@@ -209,6 +209,14 @@ static long LoggedStamp(const char* entry) {
     return stamp > now ? stamp - 1440 : stamp;
 }
 
+// After a rewrite that could not be written: the totals of the log on disk and the line that says why.
+static void ShowRewriteFailureOver() {
+    ShowScoreTable();
+    ShowTourTable();
+    ShowRewriteFailure();
+    PlaceEntryCursor();
+}
+
 // After a rewrite: the tour clock at the last QSO, the tour table and the last QSOs redrawn.
 static void AfterRewrite(int hour, int minute) {
     Tour.lastHour = QsoTable.count ? hour : 0;
@@ -236,6 +244,10 @@ void DeleteLastQso() {
     QsoTableDropLast();
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
+        if (LogStore.rewriteError) {  // the log on disk still holds the QSO, and memory was read back from it
+            ShowRewriteFailureOver();
+            return;
+        }
         QsoTableAdd(saved.text, saved.mode, saved.year);
         RefuseRewrite();
         return;
@@ -258,6 +270,10 @@ bool RestoreDeletedQso() {
     if (!QsoTableAdd(b.text, b.mode, b.year)) return false;
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
+        if (LogStore.rewriteError) {  // memory holds the log on disk again, without the QSO: Alt+U may be tried again
+            ShowRewriteFailureOver();
+            return false;
+        }
         QsoTableDropLast();
         RefuseWithReason(" Log is larger than", " memory: not restored");
         return false;

@@ -11,6 +11,7 @@
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/radio.h"
+#include "keylog/reports/quit.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
 #include "keylog/keyer/keyer.h"
@@ -23,7 +24,7 @@
 // The folder keylog works in and its files, as the usage tells them.
 static const char* const KeylogFiles[] = {
     "keylog works in the current folder (the contest folder):",
-    "  Vel_Brod.ini                settings, rewritten at every quit",
+    "  Vel_Brod.ini                settings, written when the set-up ends and at every quit",
     "  Points.lst Stns.lst         points by received category; known calls and their short codes",
     "  Texts.lst                   the CW messages",
     "  <call>.all <call>.bak       the log; the previous run's copy",
@@ -31,6 +32,7 @@ static const char* const KeylogFiles[] = {
     "  <call>.1_8 ... <call>.28    the band files, written at a quit when asked for",
     "  <call>.cbr <call>.adi       the log in Cabrillo and ADIF, written at every quit and by --export",
     "  <call>.frq                  the frequency of each QSO logged with a radio",
+    "  Cabrillo.hdr                the operator's header lines for every .cbr (optional)",
     nullptr,
 };
 
@@ -43,7 +45,7 @@ static const CommandEnvSetting KeylogEnvironment[] = {
     {"KEYLOG_RIG_MODEL", "the radio's Hamlib model number (rigctl -l; 2 a rigctld); no radio when unset"},
     {"KEYLOG_RIG_PORT", "the radio's serial device, or host:port of the rigctld for model 2"},
     {"KEYLOG_RIG_SPEED", "the radio's serial speed in baud (the model's default when unset)"},
-    {"TZ", "the time zone the log is kept in (UTC when unset)"},
+    {"TZ", "not read: the log and the screen keep UTC whatever the zone"},
     {nullptr, nullptr},
 };
 
@@ -67,6 +69,7 @@ static void StartUp() {
     LoadStations();
     ScreenClear();
     StationSetup();
+    SaveSettings();  // at once: a restart after a crash proposes this station, and --export finds its log
     ReadDate();
     DrawOperatingScreen();
     if (Station.modeCode != 1) {

@@ -313,18 +313,25 @@ static void RefuseEditing() {
     ShowLastQsos();
 }
 
-// The log rebuilt from the table, the tour clock set to the last QSO and the tour table redrawn.
-static void RewriteAfterEditing() {
+// The log rebuilt from the table, the tour clock set to the last QSO and the tour table redrawn; false
+// when the log could not be written (the edit is given up: memory holds the log on disk again).
+static bool RewriteAfterEditing() {
     int hour = 0, minute = 0;
     if (!RewriteLog(&hour, &minute)) {
-        RefuseEditing();
-        return;
+        if (!LogStore.rewriteError) {
+            RefuseEditing();
+            return true;
+        }
+        ShowTourTable();
+        ShowRewriteFailure();
+        return false;
     }
     bool any = QsoTable.count > 0;
     Tour.lastHour = any ? hour : 0;
     Tour.lastMinute = any ? minute : 0;
     snprintf(Tour.hourText, sizeof Tour.hourText, "%02d", Tour.lastHour % 100);
     ShowTourTable();
+    return true;
 }
 
 /* ---------------------------------------------------------------- editor */
@@ -365,7 +372,7 @@ void EditLog() {
         UnmarkLeftRow();
     }
     OpenWindow(4, FirstViewRow, 55, FirstViewRow + 5, EditorBlue, EditorLightGrey);
-    if (LogEditor.logChanged) RewriteAfterEditing();
+    if (LogEditor.logChanged && !RewriteAfterEditing()) LogEditor.lastDeleted = false;  // nothing was deleted
     ShowLastQsos();
 
     memcpy(Entry.call, call, sizeof call);

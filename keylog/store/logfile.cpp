@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/loglock.h"
+#include "console/report.h"
 #include "keylog/core/logging.h"
 #include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
@@ -85,21 +86,27 @@ bool KeepDeletedQso(const QsoBlock* b) {
 
 /* ----------------------------------------------------------- the new log */
 
-// Gives up the new log and stops the program with the common I/O report.
-[[noreturn]] static void LogWriteFailed() {
-    int code = FileError();
+// Gives up the new log: a rewrite notes why and goes on without it, the start stops with the common
+// I/O report.
+static void LogWriteFailed() {
+    int code = FileError() ? FileError() : EIO;
     FileAbandon(&LogStore.out);
-    ProgramIoStop(code, LogStore.logName);
+    if (!LogStore.rewriting) ProgramIoStop(code, LogStore.logName);
+    if (!LogStore.rewriteError) LogStore.rewriteError = code;
 }
 
-// Writes one line to the new log.
+// Writes one line to the new log (nothing once a rewrite gave it up).
 static void LogWrite(const char* line) {
+    if (LogStore.rewriteError) return;
     if (!FileWriteLine(&LogStore.out, line)) LogWriteFailed();
 }
 
 // Starts the new LogFile and writes its header block.
 void WriteLogHeader() {
-    if (!FileCreateAtomic(&LogStore.out, LogFileName())) LogWriteFailed();
+    if (!FileCreateAtomic(&LogStore.out, LogFileName())) {
+        LogWriteFailed();
+        return;
+    }
     char line[80];
     snprintf(line, sizeof line, "Contest: %s", Station.contestName);
     LogWrite(line);
@@ -119,7 +126,11 @@ void WriteLogHeader() {
 
 // Makes the new log the LogFile: synced, then renamed over it in one step.
 static void CommitLog() {
-    if (!FileCommit(&LogStore.out)) ProgramIoStop(FileError(), LogStore.logName);
+    if (LogStore.rewriteError) return;
+    if (FileCommit(&LogStore.out)) return;
+    int code = FileError() ? FileError() : EIO;
+    if (!LogStore.rewriting) ProgramIoStop(code, LogStore.logName);
+    LogStore.rewriteError = code;
 }
 
 /* --------------------------------------------------------------- counters */
@@ -377,10 +388,58 @@ void ReplayEntry(int index, int band) {
     LogWrite(line);
 }
 
+// The last QSO of the table as the last call and the last sent exchange.
+static void TakeLastQso() {
+    Station.lastCall[0] = Station.lastSent[0] = 0;
+    if (QsoTable.count > 0) {
+        char e[55];
+        PadText(QsoTable.entries[QsoTable.count]->text, 54, e);
+        CopyWord(e + 19, 12, Station.lastCall);
+        CopyWord(e + 32, 5, Station.lastSent);
+    }
+}
+
+// After a rewrite that could not be written: the table, the totals, the worked table and the tours
+// read back from the log on disk, which is whole, as a start reads them; the band and the sent text
+// in hand stay. A log that cannot be read back stops the program, as at a start.
+static void ReadBackAfterFailure(const char* sent) {
+    int band = Station.band;
+    TextFile log;
+    if (!FileOpenRead(&log, LogStore.logName)) ProgramIoStop(FileError(), LogStore.logName);
+    ResetCounters();
+    QsoTableClear();
+    BandChange.counter = -1;
+    BandChange.lastBand = 7;
+    LogStore.replayed = 0;
+    LogStore.date[0] = 0;
+    LogStore.readOnly = true;
+    char line[OldLineMax + 1];
+    int n;
+    while ((n = StoreReadLine(&log, line, OldLineMax)) >= 0) ReplayLogLine(line, n);
+    LogStore.readOnly = false;
+    StoreCloseRead(&log);
+    Station.band = band;
+    snprintf(Texts.sentText, sizeof Texts.sentText, "%s", sent);
+    TakeLastQso();
+}
+
+// One line over the last QSOs: the log not rewritten and why; any key goes on.
+void ShowRewriteFailure() {
+    char text[96];
+    snprintf(text, sizeof text, " %s unchanged: %s. Any key", LogStore.logName, FileErrorText(LogStore.rewriteError));
+    OpenWindow(5, 20, 55, 20, 4, 15);
+    ScreenWrite(text, (int)strlen(text) < 50 ? (int)strlen(text) : 50);
+    StoreReadKey();
+    ShowLastQsos();
+}
+
 // Rebuilds the LogFile, every counter and the worked table from QsoTable; refuses while QSOs are on disk only.
 bool RewriteLog(int* hour, int* minute) {
     *hour = *minute = 0;
+    LogStore.rewriteError = 0;
     if (QsoTable.missing > 0) return false;
+    char sentInHand[sizeof Texts.sentText];  // the rewrite takes each QSO's sent text in turn
+    memcpy(sentInHand, Texts.sentText, sizeof sentInHand);
     BandChange.counter = -1;
     BandChange.lastBand = 7;
     // Blue, the background of the last-QSOs window, whatever the caller left: the window also covers
@@ -390,6 +449,7 @@ bool RewriteLog(int* hour, int* minute) {
     snprintf(text, sizeof text, "Rewriting %s log...", Station.ownCall);
     WriteAt(17, 3, 7, text);
     ResetCounters();
+    LogStore.rewriting = true;
     WriteLogHeader();
     int lastHour = -1, lastMinute = -1;
     for (int i = 1; i <= QsoTable.count; i++) {
@@ -413,12 +473,13 @@ bool RewriteLog(int* hour, int* minute) {
         *minute = mm;
     }
     CommitLog();
-    Station.lastCall[0] = Station.lastSent[0] = 0;
-    if (QsoTable.count > 0) {
-        char e[55];
-        PadText(QsoTable.entries[QsoTable.count]->text, 54, e);
-        CopyWord(e + 19, 12, Station.lastCall);
-        CopyWord(e + 32, 5, Station.lastSent);
+    LogStore.rewriting = false;
+    if (LogStore.rewriteError) {
+        // Named again after the end, even when a later rewrite works: the change asked for was lost.
+        NoteUnwritten(LogStore.logName, LogStore.rewriteError);
+        ReadBackAfterFailure(sentInHand);
+        return false;
     }
+    TakeLastQso();
     return true;
 }

@@ -18,6 +18,9 @@ struct LogStoreState {
     char rcvd[6];    // received exchange of the line read back, padded to 5
     int replayed;    // QSO lines replayed by the recovery
     bool readOnly;   // a replay for the exports: the QSOs are read back, no new log is written
+    bool rewriting;  // a rewrite runs: a failure of the new log gives it up instead of stopping
+    int rewriteError;  // why the last rewrite could not be written (0 when it was): the log on disk
+                       // stayed as it was and memory was read back from it
 };
 extern LogStoreState LogStore;
 
@@ -25,7 +28,12 @@ extern LogStoreState LogStore;
 void RecoverLog();
 // Rebuilds the log file, the totals and the worked table from QsoTable; false (and nothing
 // changed) when QSOs on disk are missing from the table. Gives the hour and minute of the last entry.
+// A new log that cannot be written (a full disk, a read-only folder) is given up: the log on disk stays
+// whole, memory and totals are read back from it, rewriteError says why, and false is returned.
 bool RewriteLog(int* hour, int* minute);
+// Tells the operator, on one line over the last QSOs, that the log was not rewritten and why; any key
+// goes on.
+void ShowRewriteFailure();
 // Zeroes the totals, empties the worked table, tour 1.
 void ResetCounters();
 // Clears the band flags and advances the tour when it scored; announce shows " NEW TOUR".

@@ -40,7 +40,7 @@ static int PlainNumber(const char* line, int maxDigits) {
 void ApplySettingsLine(int number, const char* line) {
     char digits[6];
     switch (number) {
-        case 1: OwnCallOfLine(line, (int)sizeof Station.ownCall - 1, Station.ownCall); break;
+        case 1: OwnCallOfSettings(line, Station.ownCall); break;
         case 2:
             if (strlen(line) < 3) break;
             if (line[0] >= '1' && line[0] <= '6') Station.band = line[0] - '0';

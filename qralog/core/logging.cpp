@@ -2,6 +2,7 @@
 // entry, kept in memory; and the header block of a new log file.
 #include "qralog/core/logging.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -22,16 +23,21 @@ static_assert(sizeof Underscores == 69, "the header rules are 68 underscores");
 
 /* ----------------------------------------------------------------- header */
 
-// Gives up the new log and stops the program with the common I/O report.
-[[noreturn]] static void HeaderWriteFailed() {
-    int code = FileError();
+// Gives up the new log: a rewrite notes why and goes on without it, a start stops with the common I/O
+// report.
+static void HeaderWriteFailed() {
+    int code = FileError() ? FileError() : EIO;
     FileAbandon(&QraLogFile.out);
-    ProgramIoStop(code, QraLogFile.logName);
+    if (!QraLogFile.rewriting) ProgramIoStop(code, QraLogFile.logName);
+    if (!QraLogFile.rewriteError) QraLogFile.rewriteError = code;
 }
 
 // Starts the new log file (a temporary file until committed) and writes its header block.
 void WriteQraLogHeader() {
-    if (!FileCreateAtomic(&QraLogFile.out, QraLogFile.logName)) HeaderWriteFailed();
+    if (!FileCreateAtomic(&QraLogFile.out, QraLogFile.logName)) {
+        HeaderWriteFailed();
+        return;
+    }
     char station[32];
     snprintf(station, sizeof station, "Station: %s", QraStation.ownCall);
     const char* const lines[] = {
@@ -46,7 +52,10 @@ void WriteQraLogHeader() {
         "",
     };
     for (const char* line : lines)
-        if (!FileWriteLine(&QraLogFile.out, line)) HeaderWriteFailed();
+        if (!FileWriteLine(&QraLogFile.out, line)) {
+            HeaderWriteFailed();
+            return;
+        }
 }
 
 /* ---------------------------------------------------------------- logging */

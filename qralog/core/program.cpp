@@ -87,12 +87,13 @@ void RunQraLog() {
 // The folder qralog works in and its files, as the usage tells them.
 static const char* const QralogFiles[] = {
     "qralog works in the current folder (the contest folder):",
-    "  ZOR.ini                     settings, rewritten at every quit",
+    "  ZOR.ini                     settings, written when the set-up ends and at every quit",
     "  Stns.lst                    known calls and their short codes",
     "  <call>.all <call>.bak       the log; the previous run's copy",
     "  <call>.sum <call>.rus       the summaries, written at every quit",
     "  <call>.cbr <call>.adi       the log in Cabrillo and ADIF, written at every quit and by --export",
     "  <call>.frq                  the frequency of each QSO logged with a radio",
+    "  Cabrillo.hdr                the operator's header lines for every .cbr (optional)",
     nullptr,
 };
 
@@ -101,7 +102,7 @@ static const CommandEnvSetting QralogEnvironment[] = {
     {"QRALOG_RIG_MODEL", "the radio's Hamlib model number (rigctl -l; 2 a rigctld); no radio when unset"},
     {"QRALOG_RIG_PORT", "the radio's serial device, or host:port of the rigctld for model 2"},
     {"QRALOG_RIG_SPEED", "the radio's serial speed in baud (the model's default when unset)"},
-    {"TZ", "the time zone the log is kept in (UTC when unset)"},
+    {"TZ", "not read: the log and the screen keep UTC whatever the zone"},
     {nullptr, nullptr},
 };
 

@@ -169,6 +169,9 @@ struct QraLogFileState {
     char summaryName[FileNameMax + 1];  // base name + ".sum"
     char russianName[FileNameMax + 1];  // base name + ".rus"
     char deletedName[FileNameMax + 1];  // base name + ".del": every QSO the log editor removed, appended
+    bool rewriting;                     // a rewrite runs: a failure of the new log gives it up, no stop
+    int rewriteError;                   // why the last rewrite could not be written, 0 when it was: the
+                                        // log on disk stayed as it was and memory was read back from it
 };
 extern QraLogFileState QraLogFile;
 

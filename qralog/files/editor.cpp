@@ -348,6 +348,11 @@ void EditLog() {
         ClearLaterTourCells();
         ShowTourCells();
         ShowScores();
+    } else if (QraEditor.modified && QraLogFile.rewriteError) {  // memory holds the log on disk again
+        ClearLaterTourCells();
+        ShowTourCells();
+        ShowScores();
+        ShowRewriteFailure();
     }
     ShowLastQsos();
     memcpy(QraEntry.call, call, sizeof call);

@@ -52,6 +52,9 @@ bool RewriteQraLog();
 // Appends the log line of QSO index, about to be deleted, to base name + ".del", synced; false when it
 // cannot be kept there.
 bool KeepDeletedQso(int index);
+// Tells the operator, on one line over the last QSOs, that the log was not rewritten (rewriteError) and
+// why; any key goes on.
+void ShowRewriteFailure();
 // Scores QSO index of the in-memory log again on band and writes its log line to the new log.
 void RewriteQso(int index, int band);
 

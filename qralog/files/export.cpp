@@ -44,10 +44,9 @@ static void EntryField(const char* entry, int at, int len, char* out) {
     out[n] = 0;
 }
 
-// QSO index as the replay has just read it back: the entry's date with its line's year, time, band,
-// mode, call and exchanges.
-void MakeExportQso(int index, const char* year, ExportQso* q) {
-    const char* entry = QraLogTable.entries[index]->text;
+// A QSO as the replay has just read it back: the entry's date with its line's year, time, band, mode,
+// call and exchanges.
+void MakeExportQso(const char* entry, const char* year, ExportQso* q) {
     char text[EntryTextCapacity + 2];
     EntryField(entry, EntryDate, 6, text);
     if (!ExportSetDate(q, text, year)) ExportDateToday(q);  // a date no start can read
@@ -64,17 +63,15 @@ void MakeExportQso(int index, const char* year, ExportQso* q) {
     EntryField(entry, EntrySent, SentCapacity, q->sentExchange);
     EntryField(entry, EntryRcvd, RcvdCapacity, q->rcvdExchange);
     // The frequency the radio gave when the QSO was logged; 0 (the band's edge) when none is known.
-    q->frequencyHz = QsoFrequencyHz(index);
+    q->frequencyHz = QsoFrequencyOfEntry(entry);
 }
 
-// Adds the record of the QSO just read back; false when it is not in memory or no memory is left.
-static bool AddExportQso(int index) {
-    if (index < 1 || index > QraLogTable.count || !QraLogTable.entries[index]) return false;
+// Adds the record of the QSO just read back, from its own line (a full table may not hold it); false
+// when no memory is left.
+static bool AddExportQso() {
     ExportQso* q = ExportListAdd(&QraExport);
     if (!q) return false;
-    char year[5];
-    snprintf(year, sizeof year, "%.4s", QraRecovery.lineDate + 7);
-    MakeExportQso(index, year, q);
+    MakeExportQso(QraRecovery.lastEntry, QraRecovery.lastYear, q);
     return true;
 }
 
@@ -88,7 +85,7 @@ static int ReplayForExport(TextFile* log) {
         if (n < 0) return FileError();
         int before = QraRecovery.replayed;
         ReplayOldLine(line, n);
-        if (QraRecovery.replayed > before && !AddExportQso(QraLogTable.count)) return ENOMEM;
+        if (QraRecovery.replayed > before && !AddExportQso()) return ENOMEM;
     }
 }
 

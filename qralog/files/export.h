@@ -8,9 +8,9 @@ namespace qra {
 // The records of the log being exported, one per QSO read back, in logging order.
 extern ExportList QraExport;
 
-// Turns QSO index (1-based, in logging order) of the log just read back into its export record; year
-// is the year of its log line as read.
-void MakeExportQso(int index, const char* year, ExportQso* out);
+// Turns the QraLogEntry text of a QSO read back into its export record; year is the year of its log
+// line as read.
+void MakeExportQso(const char* entry, const char* year, ExportQso* out);
 // Reads the log back as a start does, without writing, moving or locking any file (without a log there
 // is nothing to export, whatever backup an older run left); 0, or the error code of the file that could not be read (its name in *name).
 int ReadLogForExport(const char** name);

@@ -35,8 +35,13 @@ static void QsoKey(const char* entry, char key[FreqKeyCapacity + 1]) {
 // The frequency of QSO i, 0 when none.
 uint64_t QsoFrequencyHz(int i) {
     if (i < 1 || i > QraLogTable.count || !QraLogTable.entries[i]) return 0;
+    return QsoFrequencyOfEntry(QraLogTable.entries[i]->text);
+}
+
+// The frequency of an entry's QSO, 0 when none.
+uint64_t QsoFrequencyOfEntry(const char* entry) {
     char key[FreqKeyCapacity + 1];
-    QsoKey(QraLogTable.entries[i]->text, key);
+    QsoKey(entry, key);
     UseSideFile();
     return FreqFileLookup(key);
 }

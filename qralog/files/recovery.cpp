@@ -151,6 +151,8 @@ void ReplayQraQso(const QraOldQso& q) {
     memcpy(line, QraRecovery.lineDate, LineDateCapacity);  // the date column as it stood
     snprintf(QraTexts.dateText, sizeof QraTexts.dateText, "%s", date);
     MakeEntryText(f, entry);
+    snprintf(QraRecovery.lastEntry, sizeof QraRecovery.lastEntry, "%s", entry);
+    snprintf(QraRecovery.lastYear, sizeof QraRecovery.lastYear, "%s", year);
     StoreEntry(entry, year);
     snprintf(QraRecovery.lastSent, sizeof QraRecovery.lastSent, "%s", q.sent);
     QraRecovery.lastBand = q.band;

@@ -15,6 +15,9 @@ struct QraRecoveryState {
     char lastSent[SentCapacity + 1];        // sent number text of the last QSO replayed
     int replayed;                           // QSO lines replayed
     int lastBand, lastMode;                 // band and mode of the last QSO replayed: the run goes on there
+    char lastEntry[EntryTextCapacity + 2];  // the QraLogEntry text of the QSO just replayed, kept whether or
+                                            // not the full table took it (the exports read it)
+    char lastYear[5];                       // the year of that QSO's log line
     bool readOnly;                          // a replay for the exports: QSOs read back, no new log written
 };
 extern QraRecoveryState QraRecovery;

@@ -1,29 +1,68 @@
 // The rewrite of the log after the editor changed it: every QSO in memory is scored again, in order,
 // with the tours its time starts, and the log file is written anew. The new log is a temporary
-// file until it is complete and synced, so a stop leaves either the old log file or the new one.
+// file until it is complete and synced, so a stop leaves either the old log file or the new one; a new
+// log that cannot be written is given up, and memory is read back from the log on disk.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "console/console.h"
+#include "console/report.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/screen.h"
 #include "qralog/core/logging.h"
 #include "qralog/core/record.h"
 #include "qralog/core/scoring.h"
 #include "qralog/core/state.h"
 #include "qralog/files/editor.h"
 #include "qralog/files/input.h"
+#include "qralog/files/recovery.h"
 
 namespace qra {
 
 enum { LightGrey = 7, NoHourYet = 25, NoMinuteYet = 61 };
 
-// Writes one line to the new log; a failure gives the new log up and stops with the I/O report.
+// Writes one line to the new log; a failure gives the new log up (nothing more is written) and notes why.
 static void RewriteLine(const char* line) {
-    if (FileWriteLine(&QraLogFile.out, line)) return;
-    int code = FileError();
+    if (QraLogFile.rewriteError || FileWriteLine(&QraLogFile.out, line)) return;
+    QraLogFile.rewriteError = FileError() ? FileError() : EIO;
     FileAbandon(&QraLogFile.out);
-    ProgramIoStop(code, QraLogFile.logName);
+}
+
+// After a rewrite that could not be written: the entries, totals, worked stations and tours read back
+// from the log on disk, which is whole, as a start reads them; the texts in hand stay. A log that cannot
+// be read back stops the program, as at a start.
+static void ReadBackAfterFailure() {
+    QraTextsState texts = QraTexts;
+    char sent[sizeof QraStation.sentText];
+    memcpy(sent, QraStation.sentText, sizeof sent);
+    TextFile log;
+    if (!FileOpenRead(&log, QraLogFile.logName)) ProgramIoStop(FileError(), QraLogFile.logName);
+    ResetQraCounters();
+    ClearEntries();
+    QraRecovery.replayed = 0;
+    QraRecovery.lastSent[0] = 0;
+    snprintf(QraRecovery.lineDate, sizeof QraRecovery.lineDate, "%s.%s", texts.dateText, texts.yearText);
+    QraRecovery.readOnly = true;
+    char line[OldLineCut + 1];
+    int n;
+    while ((n = FileReadLine(&log, line, OldLineCut)) >= 0) ReplayOldLine(line, n);
+    QraRecovery.readOnly = false;
+    if (FileError() != 0) ProgramIoStop(FileError(), QraLogFile.logName);
+    FileClose(&log);
+    QraTexts = texts;
+    memcpy(QraStation.sentText, sent, sizeof sent);
+}
+
+// One line over the last QSOs: the log not rewritten and why; any key goes on.
+void ShowRewriteFailure() {
+    char text[96];
+    snprintf(text, sizeof text, " %s unchanged: %s. Any key", QraLogFile.logName,
+             FileErrorText(QraLogFile.rewriteError));
+    OpenWindow(5, 20, 55, 20, 4, 15);
+    ScreenWrite(text, (int)strlen(text) < 50 ? (int)strlen(text) : 50);
+    FilesReadKey();
 }
 
 // Scores QSO index again on band and writes its log line with the QSO's own year; the entry gets the new
@@ -74,11 +113,13 @@ bool KeepDeletedQso(int index) {
 
 // Rebuilds counters, worked table, tours and the log file from the in-memory log.
 bool RewriteQraLog() {
+    QraLogFile.rewriteError = 0;
     if (QraLogTable.missing > 0) return false;
     char text[64];
     snprintf(text, sizeof text, "Rewriting %s Log...", QraStation.ownCall);
     WriteAt(11, 3, LightGrey, text);
     ResetQraCounters();
+    QraLogFile.rewriting = true;
     WriteQraLogHeader();
     int lastHour = NoHourYet, lastMinute = NoMinuteYet;
     for (int i = 1; i <= QraLogTable.count; i++) {
@@ -97,7 +138,15 @@ bool RewriteQraLog() {
         if (minuteRead) lastMinute = minute;
         RewriteQso(i, band);
     }
-    if (!FileCommit(&QraLogFile.out)) ProgramIoStop(FileError(), QraLogFile.logName);
+    if (!QraLogFile.rewriteError && !FileCommit(&QraLogFile.out))
+        QraLogFile.rewriteError = FileError() ? FileError() : EIO;
+    QraLogFile.rewriting = false;
+    if (QraLogFile.rewriteError) {
+        // Named again after the end, even when a later rewrite works: the change asked for was lost.
+        NoteUnwritten(QraLogFile.logName, QraLogFile.rewriteError);
+        ReadBackAfterFailure();
+        return false;
+    }
     QraTour.lastHour = lastHour;
     QraTour.lastMinute = lastMinute;
     return true;

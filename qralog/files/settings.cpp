@@ -95,7 +95,7 @@ static void CompleteSentText(char* text) {
 // Takes one settings line: 1 the own call, 2 the band, 3 the digits of the sent number.
 static void ApplySettingsLine(int number, const char* line) {
     if (number == 1) {
-        OwnCallOfLine(line, (int)sizeof QraStation.ownCall - 1, QraStation.ownCall);
+        OwnCallOfSettings(line, QraStation.ownCall);
     } else if (number == 2) {
         if (line[0] == '1' || line[0] == '2') QraStation.band = line[0] - '0';
     } else if (number == 3) {

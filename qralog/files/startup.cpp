@@ -31,6 +31,7 @@ void StartUp() {
     AskOwnCall();
     RecoverQraLog();
     AskSentNumber();
+    WriteSettings();  // at once: a restart after a crash proposes this station, and --export finds its log
     ReadQraDate();
 }
 

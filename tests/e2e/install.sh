@@ -20,7 +20,7 @@ root="$DEST$PREFIX"
 expected=(
     bin/keylog bin/qralog
     share/man/man1/keylog.1 share/man/man1/qralog.1
-    share/keylog/Points.lst share/keylog/Stns.lst share/keylog/Texts.lst
+    share/keylog/Points.lst share/keylog/Stns.lst share/keylog/Texts.lst share/keylog/Cabrillo.hdr
     share/doc/keylog/README.md
 )
 for f in "${expected[@]}"; do
@@ -34,7 +34,7 @@ for prog in keylog qralog; do
     grep -qF "$PREFIX/share/keylog/" "$root/share/man/man1/$prog.1" || fail "$prog.1 does not name $PREFIX/share/keylog/"
     grep -qF "/share/doc/keylog/README.md" "$root/share/man/man1/$prog.1" || fail "$prog.1 does not name the README"
 done
-for f in Points.lst Stns.lst Texts.lst; do
+for f in Points.lst Stns.lst Texts.lst Cabrillo.hdr; do
     cmp -s "$root/share/keylog/$f" "$SRC/demo/$f" || fail "the installed $f is not the sample"
 done
 cmp -s "$root/share/doc/keylog/README.md" "$SRC/README.md" || fail "the installed README is not README.md"

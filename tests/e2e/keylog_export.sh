@@ -2,7 +2,8 @@
 # The exports of keylog in a real terminal (tmux, 80x25): the quit writes QQ1ABC.cbr and QQ1ABC.adi; then,
 # while a second run holds the log, "keylog --export" in the same folder writes both files with every QSO
 # and leaves the log, the backup and the settings file exactly as they were (same inode, size, times,
-# mode and bytes), and the running program goes on logging and quits as usual.
+# mode and bytes), and the running program goes on logging and quits as usual. The first run has a TZ
+# nine hours east of UTC, which changes nothing: its QSOs and the files' stamps are in UTC.
 #
 # Usage: keylog_export.sh BUILD_DIR
 
@@ -18,12 +19,18 @@ start_up() {
     if [ -n "$1" ]; then tm send-keys -t main C-u "$1" Enter; else tm send-keys -t main Enter; fi
 }
 
-start_up qq1abc
+PROGRAM_TZ=QQT-9 start_up qq1abc
 step "log is not found" Enter
 step "CATEGORY:" Enter
 step "SENT  NR:" Enter
 wait_for "Alt+H = HELP"
+utc_before=$(date -u +%H%M)
 log_first_qsos_and_quit
+utc_after=$(date -u +%H%M)
+for t in $(grep "^QSO: " "$WORK/QQ1ABC.cbr" | awk '{print $5}'); do
+    [ "$t" = "$utc_before" ] || [ "$t" = "$utc_after" ] ||
+        { echo "FAIL: a QSO at $t with TZ set, not UTC $utc_before-$utc_after"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+done
 [ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 2 ] || { echo "FAIL: the quit's Cabrillo file lacks QSOs"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
 [ "$(grep -c "<EOR>" "$WORK/QQ1ABC.adi")" = 2 ] || { echo "FAIL: the quit's ADIF file lacks QSOs"; exit 1; }
 grep -q "^CLAIMED-SCORE: 3"$'\r'"$" "$WORK/QQ1ABC.cbr" || { echo "FAIL: the claimed score is not the summary's 3"; exit 1; }
@@ -50,4 +57,12 @@ wait_for "EXITED 0"
 expect_restored
 [ "$(qso_lines "$WORK/QQ1ABC.cbr")" = 4 ] || { echo "FAIL: the second quit's Cabrillo file lacks QSOs"; exit 1; }
 [ "$(grep -c "QQ5JKL" "$WORK/QQ1ABC.all")" = 1 ] || { echo "FAIL: the QSO after the export is not in the log"; exit 1; }
+
+# --export with a TZ far from UTC stamps its ADIF file in UTC too.
+utc_before=$(date -u +%Y%m%d%H)
+(cd "$WORK" && TZ=QQT+11 "$PROG" --export >/dev/null) || { echo "FAIL: --export with TZ set failed"; exit 1; }
+utc_after=$(date -u +%Y%m%d%H)
+stamp=$(sed -n 's/^<CREATED_TIMESTAMP:15>\([0-9]*\) \([0-9][0-9]\).*/\1\2/p' "$WORK/QQ1ABC.adi")
+[ "$stamp" = "$utc_before" ] || [ "$stamp" = "$utc_after" ] ||
+    { echo "FAIL: --export with TZ=QQT+11 stamped $stamp, not UTC $utc_before"; exit 1; }
 echo "PASS"

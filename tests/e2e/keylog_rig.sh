@@ -63,7 +63,7 @@ expect_both_kept 7012300
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
     expect_exported "$1" QQ2XYZ 7012 7.0123  # the real frequency
-    expect_exported "$1" QQ3DEF 7000 7.000    # the band's edge: the radio did not answer
+    expect_exported "$1" QQ3DEF 7000 -        # the radio did not answer: the band's edge, no FREQ
 }
 check_exports "the quit"
 

@@ -62,7 +62,7 @@ expect_both_kept 1835500
 # The exports of the quit give the real frequency where it is known, the band's edge where not.
 check_exports() {
     expect_exported "$1" QQ2XYZ 1835 1.8355  # the real frequency
-    expect_exported "$1" QQ3DEF 1800 1.800    # the band's edge: the radio did not answer
+    expect_exported "$1" QQ3DEF 1800 -        # the radio did not answer: the band's edge, no FREQ
 }
 check_exports "the quit"
 

@@ -109,9 +109,15 @@ expect_kept() {
 }
 
 # Fails unless both exports of QQ1ABC hold the QSO with a call at a frequency: kHz in the Cabrillo
-# line, MHz in the ADIF record. Usage: expect_exported WHEN CALL KHZ MHZ
+# line, MHz in the ADIF record; MHZ "-" for a QSO without a frequency of its own, whose ADIF record has
+# no FREQ. Usage: expect_exported WHEN CALL KHZ MHZ
 expect_exported() {
     grep -q "^QSO: *$3 .*$2" "$WORK/QQ1ABC.cbr" || { echo "FAIL: $1: no Cabrillo line of $2 at $3 kHz"; cat "$WORK/QQ1ABC.cbr"; exit 1; }
+    if [ "$4" = - ]; then
+        grep -q "<CALL:${#2}>$2 " "$WORK/QQ1ABC.adi" && ! grep "<CALL:${#2}>$2 " "$WORK/QQ1ABC.adi" | grep -q "<FREQ:" ||
+            { echo "FAIL: $1: no ADIF record of $2 without FREQ"; cat "$WORK/QQ1ABC.adi"; exit 1; }
+        return
+    fi
     grep -q "<CALL:${#2}>$2 .*<FREQ:${#4}>$4 " "$WORK/QQ1ABC.adi" || { echo "FAIL: $1: no ADIF record of $2 at $4 MHz"; cat "$WORK/QQ1ABC.adi"; exit 1; }
 }
 

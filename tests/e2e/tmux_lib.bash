@@ -79,7 +79,8 @@ refute() {
 
 # Starts the program in a pane of width x height; the pane stays open after it ends. The program runs
 # in the locale PROGRAM_LANG (C.UTF-8 when unset); when OUTPUT names a file, every byte it writes to
-# the terminal is kept there. With HOLD set the program starts only at release_program.
+# the terminal is kept there. With HOLD set the program starts only at release_program; PROGRAM_TZ,
+# when set, is the program's TZ.
 start_program() {
     rm -f "$WORK/go"
     cat >"$WORK/run.sh" <<SCRIPT
@@ -92,7 +93,7 @@ stty -g >after
 echo "EXITED \$code"
 exec sleep 600
 SCRIPT
-    start_pane "$1" "$2" "env -u LC_ALL -u LC_CTYPE LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
+    start_pane "$1" "$2" "env -u LC_ALL -u LC_CTYPE ${PROGRAM_TZ:+TZ=$PROGRAM_TZ} LANG=${PROGRAM_LANG:-C.UTF-8} sh $WORK/run.sh"
     if [ -n "${OUTPUT:-}" ]; then
         : >"$OUTPUT"
         tm pipe-pane -O -t main "cat >>'$OUTPUT'"

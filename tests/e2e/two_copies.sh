@@ -62,7 +62,8 @@ step_in second "Any key to continue" Space
 step_in second "Contest name" Enter
 step_in second "OPERATING" Enter
 step_in second "SB" Enter
-step_in second "OWN CALL:" C-u qq1abc Enter
+wait_in second "OWN CALL:"
+step_in second "QQ1ABC" Enter  # the first copy's set-up wrote the settings file: its call is proposed
 wait_in second "QQ1ABC.all is in use by another keylog (process"
 expect_refused keylog
 
@@ -92,7 +93,8 @@ cp "$WORK/QQ1ABC.all" "$WORK/before.all"
 
 start_copy second qralog
 step_in second "Any key to continue" Space
-step_in second "OWN CALL:" C-u qq1abc Enter
+wait_in second "OWN CALL:"
+step_in second "QQ1ABC" Enter  # the first copy's set-up wrote the settings file: its call is proposed
 wait_in second "QQ1ABC.all is in use by another qralog (process"
 expect_refused qralog
 

@@ -95,15 +95,15 @@ const std::vector<std::string> GoldenAdif = {
     "<PROGRAMVERSION:3>1.0",
     "<CREATED_TIMESTAMP:15>20261223 120000",
     "<EOH>",
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20261223 <TIME_ON:4>1201 <BAND:4>160m <FREQ:5>1.800 <MODE:2>CW" + StationField +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20261223 <TIME_ON:4>1201 <BAND:4>160m <MODE:2>CW" + StationField +
         " <STX_STRING:4>1001 <STX:1>1 <SRX_STRING:4>2005 <SRX:1>5" + Contest,
-    "<CALL:8>QQ3BBB/P <QSO_DATE:8>20261223 <TIME_ON:4>1205 <BAND:3>80m <FREQ:5>3.500 <MODE:2>CW" + StationField +
+    "<CALL:8>QQ3BBB/P <QSO_DATE:8>20261223 <TIME_ON:4>1205 <BAND:3>80m <MODE:2>CW" + StationField +
         " <STX_STRING:4>1002 <STX:1>2 <SRX_STRING:4>1012 <SRX:2>12" + Contest,
-    "<CALL:8>QQ3BBB/P <QSO_DATE:8>20261223 <TIME_ON:4>1207 <BAND:3>80m <FREQ:5>3.500 <MODE:2>CW" + StationField +
+    "<CALL:8>QQ3BBB/P <QSO_DATE:8>20261223 <TIME_ON:4>1207 <BAND:3>80m <MODE:2>CW" + StationField +
         " <STX_STRING:4>1003 <STX:1>3 <SRX_STRING:4>1012 <SRX:2>12" + Contest,
-    "<CALL:12>QQ4ABCDEFGHI <QSO_DATE:8>20261223 <TIME_ON:4>1220 <BAND:3>40m <FREQ:5>7.000 <MODE:3>SSB" + StationField +
+    "<CALL:12>QQ4ABCDEFGHI <QSO_DATE:8>20261223 <TIME_ON:4>1220 <BAND:3>40m <MODE:3>SSB" + StationField +
         " <STX_STRING:4>1004 <STX:1>4 <SRX_STRING:1>?" + Contest,
-    "<CALL:6>QQ5CCC <QSO_DATE:8>20261224 <TIME_ON:4>0010 <BAND:3>40m <FREQ:5>7.000 <MODE:3>SSB" + StationField +
+    "<CALL:6>QQ5CCC <QSO_DATE:8>20261224 <TIME_ON:4>0010 <BAND:3>40m <MODE:3>SSB" + StationField +
         " <STX_STRING:4>1005 <STX:1>5 <SRX_STRING:5>31234 <SRX:4>1234" + Contest,
 };
 
@@ -129,6 +129,105 @@ TEST(KeylogExport, ANoteLineWithATimeIsNoQsoAsAtAStart) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.File("QQ1ABC.cbr"), JoinedLines(GoldenCabrillo));
     EXPECT_EQ(r.File("QQ1ABC.adi"), JoinedLines(GoldenAdif));
+}
+
+/* ------------------------------------------------------ side file values */
+
+TEST(KeylogExport, ASideFileValueIsTakenOnlyWhenItIsAFrequencyOfTheQsosBand) {
+    // One QSO on 7 MHz per value of the side file: the Cabrillo column and ADIF's FREQ it gives.
+    const struct {
+        std::string value;
+        const char *cabrillo, *adif;  // adif "" for no FREQ
+    } cases[] = {
+        {"7025000", " 7025", "7.025"},
+        {"07250000", " 7250", "7.250"},          // all digits, in the band of every region
+        {"18446744073709551615", " 7000", ""},   // would overflow the column
+        {"99999999999", " 7000", ""},
+        {"14025000", " 7000", ""},               // another band's frequency
+        {"6999999", " 7000", ""},
+        {std::string("70250\0" "00", 8), " 7000", ""},  // a NUL inside the number
+        {"7025x", " 7000", ""},
+        {"-7025000", " 7000", ""},
+        {"+7025000", " 7000", ""},
+        {"0x6b3c68", " 7000", ""},
+        {"0", " 7000", ""},
+    };
+    const int n = (int)(sizeof cases / sizeof cases[0]);
+    std::string log = LogFile(Qsos, 0), frq;
+    for (int i = 0; i < n; i++) {
+        char time[6], sent[5], key[40];
+        snprintf(time, sizeof time, "12:%02d", i);
+        snprintf(sent, sizeof sent, "1%03d", i + 1);
+        LoggedQso q = {"DEC.23.2026", "7  ", "  ", "CW", time, "QQ2AAA", sent, "2005", "2"};
+        log += LogLine(q);
+        snprintf(key, sizeof key, "DEC.23 CW 7 %s %s ", time, sent);
+        frq += key + cases[i].value + "\r\n";
+    }
+    HarnessResult r = RunExportIn({{"Vel_Brod.ini", Settings}, {"QQ1ABC.all", log}, {"QQ1ABC.frq", frq}});
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CabrilloLog cbr = ReadCabrillo(r.File("QQ1ABC.cbr"), 1);
+    AdifFields header;
+    std::vector<AdifFields> adi;
+    std::string error;
+    ASSERT_TRUE(ReadAdif(r.File("QQ1ABC.adi"), &header, &adi, &error)) << error;
+    ASSERT_EQ((int)cbr.qsos.size(), n);
+    ASSERT_EQ((int)adi.size(), n);
+    std::vector<std::string> lines = HarnessLines(r.File("QQ1ABC.cbr"));
+    for (int i = 0; i < n; i++) {
+        const std::string& line = lines[8 + i];
+        EXPECT_EQ(line.substr(0, 11), std::string("QSO: ") + cases[i].cabrillo + " ") << i << " " << line;
+        EXPECT_EQ(adi[i].count("FREQ"), cases[i].adif[0] ? 1u : 0u) << i;
+        if (cases[i].adif[0]) {
+            EXPECT_EQ(adi[i]["FREQ"], cases[i].adif) << i;
+        }
+        EXPECT_EQ(adi[i]["BAND"], "40m") << i;
+    }
+}
+
+/* ---------------------------------------------------------- a long log */
+
+// A made-up call for QSO i of a long log: QQ, a digit and three letters, different for every i.
+std::string LongLogCall(int i) {
+    char call[8] = {'Q', 'Q', (char)('0' + i % 10), (char)('A' + i / 10 % 26), (char)('A' + i / 260 % 26),
+                    (char)('A' + i / 6760 % 26), 0};
+    return call;
+}
+
+TEST(KeylogExport, ALogLongerThanTheQsoTableExportsEveryLineOnce) {
+    // Three QSOs past the table: each is exported from its own line.
+    const int n = QsoTableSlots + 3;
+    std::vector<std::string> calls, times;
+    std::string log = LogFile(Qsos, 0);
+    for (int i = 0; i < n; i++) {
+        char time[6], sent[6];
+        snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
+        snprintf(sent, sizeof sent, "1%04d", i % 10000);
+        calls.push_back(LongLogCall(i));
+        times.push_back(std::string(time, 2) + std::string(time + 3, 2));
+        LoggedQso q = {"JAN.02.2027", i % 2 ? "3.5" : "1.8", "  ", "CW", time, calls.back().c_str(), sent, "1001", "1"};
+        log += LogLine(q);
+    }
+    HarnessOptions o;
+    o.files = {{"Vel_Brod.ini", Settings}, {"QQ1ABC.all", log}};
+    o.timeoutMs = 60000;
+    HarnessResult r = HarnessRun(HarnessScript(), [] { ProgramExit(RunExport()); }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CabrilloLog cbr = ReadCabrillo(r.File("QQ1ABC.cbr"), 1);
+    AdifFields header;
+    std::vector<AdifFields> adi;
+    std::string error;
+    ASSERT_TRUE(ReadAdif(r.File("QQ1ABC.adi"), &header, &adi, &error)) << error;
+    ASSERT_EQ((int)cbr.qsos.size(), n);
+    ASSERT_EQ((int)adi.size(), n);
+    for (int i = 0; i < n; i++) {
+        ASSERT_EQ(cbr.qsos[i].rcvdCall, calls[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].time, times[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].sent, std::vector<std::string>{adi[i].at("STX_STRING")}) << i;
+        ASSERT_EQ(adi[i].at("CALL"), calls[i]) << i;
+        ASSERT_EQ(adi[i].at("TIME_ON"), times[i]) << i;
+    }
 }
 
 /* ------------------------------------------------------------ round trip */
@@ -168,7 +267,7 @@ void ExpectSameQso(const LoggedQso& q, const CabrilloQso& c, const AdifFields& a
     EXPECT_EQ(a.at("STX_STRING"), q.sent) << q.call;
     EXPECT_EQ(a.at("SRX_STRING"), q.rcvd) << q.call;
     EXPECT_EQ(a.at("CONTEST_ID"), "REPUBLIC-OF-BASHKORTOSTAN-OPEN-CHAMPIONSHIP");
-    EXPECT_NEAR(std::stod(a.at("FREQ")) * 1000, std::stod(band.khz), 1e-6) << q.call;
+    EXPECT_EQ(a.count("FREQ"), 0u) << q.call;  // no radio gave the QSO a frequency
 }
 
 // The files of a quit read back: every QSO once, in order, and the summary's score claimed.

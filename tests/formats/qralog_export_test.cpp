@@ -90,15 +90,15 @@ const std::vector<std::string> GoldenAdif = {
     "<PROGRAMVERSION:3>1.0",
     "<CREATED_TIMESTAMP:15>20261223 120000",
     "<EOH>",
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20261231 <TIME_ON:4>2358 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20261231 <TIME_ON:4>2358 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 001 <SRX_STRING:7>599 012" + Contest,
-    "<CALL:6>QQ3M/P <QSO_DATE:8>20261231 <TIME_ON:4>2359 <BAND:3>80m <FREQ:5>3.500" + Sb +
+    "<CALL:6>QQ3M/P <QSO_DATE:8>20261231 <TIME_ON:4>2359 <BAND:3>80m" + Sb +
         " <STX_STRING:6>59 002 <SRX_STRING:9>59 005/23" + Contest,
-    "<CALL:6>QQ3M/P <QSO_DATE:8>20270101 <TIME_ON:4>0001 <BAND:3>80m <FREQ:5>3.500" + Sb +
+    "<CALL:6>QQ3M/P <QSO_DATE:8>20270101 <TIME_ON:4>0001 <BAND:3>80m" + Sb +
         " <STX_STRING:6>59 003 <SRX_STRING:4>59 ?" + Contest,
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0002 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0002 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 004 <SRX_STRING:7>599 014" + Contest,
-    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0003 <BAND:4>160m <FREQ:5>1.800" + Cw +
+    "<CALL:6>QQ2AAA <QSO_DATE:8>20270101 <TIME_ON:4>0003 <BAND:4>160m" + Cw +
         " <STX_STRING:7>599 005 <SRX_STRING:7>599 015" + Contest,
 };
 
@@ -138,6 +138,56 @@ TEST(QralogExport, AMissingLogIsOneLineAndCodeTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "qralog: cannot read the log QQ1ABC.all (No such file or directory)\n");
     EXPECT_FALSE(r.Exists("QQ1ABC.cbr"));
+}
+
+/* ---------------------------------------------------------- a long log */
+
+// A made-up call for QSO i of a long log: QQ, a digit and three letters, different for every i.
+std::string LongLogCall(int i) {
+    char call[8] = {'Q', 'Q', (char)('0' + i % 10), (char)('A' + i / 10 % 26), (char)('A' + i / 260 % 26),
+                    (char)('A' + i / 6760 % 26), 0};
+    return call;
+}
+
+TEST(QralogExport, ALogLongerThanTheQsoTableExportsEveryLineOnce) {
+    // Three QSOs past the table's 5000: each is exported from its own line, none as a copy of QSO 5000.
+    const int n = qra::LogSlots + 3;
+    std::vector<std::string> calls, times;
+    std::string log = LogFile();
+    log.resize(log.find(LogLine(Qsos[0])));  // the header only
+    for (int i = 0; i < n; i++) {
+        char time[6], sent[4];
+        snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
+        snprintf(sent, sizeof sent, "%03d", i % 1000);
+        calls.push_back(LongLogCall(i));
+        times.push_back(std::string(time, 2) + std::string(time + 3, 2));
+        LoggedQso q = {"JAN.02.2027", i % 2 ? "3.5" : "1.8", "CW", time, calls.back().c_str(), sent, "001", '6'};
+        log += LogLine(q);
+    }
+    HarnessOptions o;
+    o.files = {{"ZOR.ini", Settings}, {"QQ1ABC.all", log}};
+    o.timeoutMs = 60000;
+    HarnessResult r = HarnessRun(HarnessScript(), [] { ProgramExit(qra::RunExport()); }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CabrilloLog cbr = ReadCabrillo(r.File("QQ1ABC.cbr"), 2);
+    AdifFields header;
+    std::vector<AdifFields> adi;
+    std::string error;
+    ASSERT_TRUE(ReadAdif(r.File("QQ1ABC.adi"), &header, &adi, &error)) << error;
+    ASSERT_EQ((int)cbr.qsos.size(), n);
+    ASSERT_EQ((int)adi.size(), n);
+    for (int i = 0; i < n; i++) {
+        ASSERT_EQ(cbr.qsos[i].rcvdCall, calls[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].time, times[i]) << i;
+        ASSERT_EQ(cbr.qsos[i].freq, i % 2 ? "3500" : "1800") << i;
+        ASSERT_EQ(adi[i].at("CALL"), calls[i]) << i;
+        ASSERT_EQ(adi[i].at("TIME_ON"), times[i]) << i;
+    }
+    // Every station is new: 6 points for each CW QSO and 10 QRA points, 20 for a call with "3M".
+    long score = 0;
+    for (auto& call : calls) score += 6 + (call.find("3M") != std::string::npos ? 20 : 10);
+    EXPECT_EQ(cbr.tags["CLAIMED-SCORE"], std::to_string(score));
 }
 
 /* ------------------------------------------------------------ round trip */
@@ -184,6 +234,7 @@ TEST(QralogExport, TheQuitsFilesReadBackToEveryQsoOfTheLogAndTheSummarysScore) {
         EXPECT_EQ(a.at("TIME_ON"), time) << i;
         EXPECT_EQ(a.at("STX_STRING"), report + " " + q.sent) << i;
         EXPECT_EQ(a.at("SRX_STRING"), report + " " + q.rcvd) << i;
+        EXPECT_EQ(a.count("FREQ"), 0u) << i;  // no radio gave the QSO a frequency
     }
     EXPECT_FALSE(SummaryFinalScore(r.File("QQ1ABC.sum")).empty());
     EXPECT_EQ(cbr.tags["CLAIMED-SCORE"], SummaryFinalScore(r.File("QQ1ABC.sum")));

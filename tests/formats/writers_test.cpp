@@ -99,16 +99,32 @@ TEST(FormatWriters, TheCategoriesFollowTheBandsAndModesOfTheLog) {
 }
 
 TEST(FormatWriters, ARealFrequencyIsWrittenInPlaceOfTheBandEdge) {
+    // Without a frequency of its own within its band a QSO has the band's edge in Cabrillo and no FREQ
+    // in ADIF ("" below).
     const struct {
         int bandKhz;
         uint64_t hz;
         const char *cabrillo, *adif;
     } cases[] = {
-        {3500, 0, "QSO:  3500 ", "3.500"},
+        {3500, 0, "QSO:  3500 ", ""},
         {3500, 3512345, "QSO:  3512 ", "3.512345"},
         {14000, 14025500, "QSO: 14025 ", "14.0255"},
-        {28000, 0, "QSO: 28000 ", "28.000"},
+        {28000, 0, "QSO: 28000 ", ""},
         {1800, 1830000, "QSO:  1830 ", "1.830"},
+        {1800, 1800000, "QSO:  1800 ", "1.800"},        // the edges of every IARU region belong to the band
+        {1800, 2000000, "QSO:  2000 ", "2.000"},
+        {3500, 3850000, "QSO:  3850 ", "3.850"},
+        {3500, 4000000, "QSO:  4000 ", "4.000"},
+        {7000, 7250000, "QSO:  7250 ", "7.250"},
+        {21000, 21450000, "QSO: 21450 ", "21.450"},
+        {28000, 29700000, "QSO: 29700 ", "29.700"},
+        {1800, 1799999, "QSO:  1800 ", ""},             // a value beside its band is no frequency of it
+        {3500, 4000001, "QSO:  3500 ", ""},
+        {7000, 14025000, "QSO:  7000 ", ""},
+        {28000, 29700001, "QSO: 28000 ", ""},
+        {21000, 18446744073709551615ull, "QSO: 21000 ", ""},  // would overflow the column
+        {14000, 1000000000000ull, "QSO: 14000 ", ""},
+        {0, 14025000, "QSO:     0 ", ""},              // no band: no frequency either
     };
     for (auto& c : cases) {
         std::vector<ExportQso> qsos = {Qso(c.bandKhz, ExportCw, "QQ2A", "1001", "2005")};
@@ -120,7 +136,10 @@ TEST(FormatWriters, ARealFrequencyIsWrittenInPlaceOfTheBandEdge) {
         std::string error;
         ASSERT_TRUE(ReadAdif(JoinedLines(Adif(Log(qsos))), &header, &records, &error)) << error;
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0]["FREQ"], c.adif) << c.hz;
+        EXPECT_EQ(records[0].count("FREQ"), c.adif[0] ? 1u : 0u) << c.hz;
+        if (c.adif[0]) {
+            EXPECT_EQ(records[0]["FREQ"], c.adif) << c.hz;
+        }
         EXPECT_EQ(records[0]["BAND"], ExportBandMetres(c.bandKhz)) << c.hz;
     }
 }

@@ -31,6 +31,8 @@ inline std::vector<OwnCallLine> OwnCallLines() {
         {"QQ1ABC", "QQ1ABC"},      {"  QQ1ABC   ", "QQ1ABC"}, {"qq1abc/p", "QQ1ABC/P"},
         {"            ", ""},      {"QQ\x1b]2;PWNED\x07", ""}, {"QQ1\tABC", ""},
         {"QQ1ABC\x7f", ""},
+        {"QQ9DEMOX", "QQ9DEMOX"},  {"  qq9demox ", "QQ9DEMOX"}, {"QQ9DEMOQQ9DE", ""},  // the prompt's 8 at most
+        {"QQ9DEMOXY", ""},
     };
 }
 
@@ -43,5 +45,6 @@ inline std::vector<OwnCallPrompt> OwnCallPrompts() {
         {"        ", HarnessScript().Key(Enter).Snap().Keys("   ").Key(Enter).Keys(" qq2x ").Key(Enter), "QQ2X"},
         {"QQ\x1b]2;PWNED\x07", HarnessScript().Key(Enter).Snap().Keys("QQ3Y").Key(Enter), "QQ3Y"},
         {"", HarnessScript().Keys("  ").Key(Enter).Snap().Keys("qq4z").Key(Enter), "QQ4Z"},
+        {"QQ9DEMOQQ9DE", HarnessScript().Key(Enter).Snap().Keys("qq9demo").Key(Enter), "QQ9DEMO"},
     };
 }

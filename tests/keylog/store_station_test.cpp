@@ -73,8 +73,10 @@ TEST(StoreStation, SettingsLinesAndTheirDefaults) {
         {"port 1234 kept as read", "\r\n\r\n\r\n\r\n1234\r\n", false,
          "own '' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 1234"},
         {"port 9 not taken", "\r\n\r\n\r\n\r\n9\r\n", false, plain("1001", "1001")},
-        {"own call cut to 12, LF only, lines past five", "QQ1ABCDEFGHIJKLMN\n\n\n\n\nQQ9\n", false,
-         "own 'QQ1ABCDEFGHI' band 1 mode 2 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 1"},
+        {"own call longer than the prompt's 8: none, LF only, lines past five", "QQ1ABCDEFGHIJKLMN\n\n\n\n\nQQ9\n",
+         false, plain("1001", "1001")},
+        {"own call of the prompt's 8, LF only", "QQ1ABCDE\n311\n", false,
+         "own 'QQ1ABCDE' band 3 mode 1 operating 0 category 1 sent '1001' last '1001' serial 1 speed 13 port 1"},
         {"NUL and high bytes, no final end", std::string("Q\0\xe9Q\r\n2\xff" "4", 9), false,
          "own 'Q \xe9Q' band 2 mode 2 operating 0 category 4 sent '1001' last '1001' serial 1 speed 13 port 1"},
     };

@@ -2,6 +2,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,16 +126,24 @@ TEST_F(FilesTest, AtomicRewriteReplacesOnlyOnCommit) {
 }
 
 TEST_F(FilesTest, ARewriteClearsTheTemporaryFilesOfKilledRewrites) {
-    HarnessWriteFile(".log.all.4242.tmp", "half");
+    // A process that is gone (a child already reaped), and one that lives (the one that started the test).
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), live = std::to_string(getppid());
+    HarnessWriteFile(".log.all." + dead + ".tmp", "half");
+    HarnessWriteFile(".log.all." + live + ".tmp", "a live rewrite's");
     HarnessWriteFile(".log.all.x.tmp", "not ours");
-    HarnessWriteFile(".other.all.4242.tmp", "another file's");
+    HarnessWriteFile(".other.all." + dead + ".tmp", "another file's");
     TextFile f;
     ASSERT_TRUE(FileCreateAtomic(&f, "log.all"));
     ASSERT_TRUE(FileWriteLine(&f, "new"));
     ASSERT_TRUE(FileCommit(&f));
-    EXPECT_FALSE(FileExists(".log.all.4242.tmp"));
+    EXPECT_FALSE(FileExists((".log.all." + dead + ".tmp").c_str()));
+    EXPECT_TRUE(FileExists((".log.all." + live + ".tmp").c_str()));  // its process may still commit it
     EXPECT_TRUE(FileExists(".log.all.x.tmp"));
-    EXPECT_TRUE(FileExists(".other.all.4242.tmp"));
+    EXPECT_TRUE(FileExists((".other.all." + dead + ".tmp").c_str()));
     EXPECT_EQ(Lines("log.all", 80), std::vector<std::string>{"new"});
 }
 

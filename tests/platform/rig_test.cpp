@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,8 @@
 
 #include "platform/rig.h"
 #include "platform/rig_hamlib.h"
+#include "platform/clock.h"
+#include "tests/harness/harness.h"
 #include "tests/harness/rigctld.h"
 
 namespace {
@@ -108,25 +111,64 @@ std::vector<std::string> OpenFiles(int pid) {
 
 }  // namespace
 
+TEST(RigReadings, AnswersThatAreNoFrequencyAreNoAnswer) {
+    // What Hamlib may hand back as the frequency, and the Hz taken from it (0: no frequency at all).
+    const struct {
+        double answer;
+        uint64_t hz;
+    } answers[] = {
+        {14025000.0, 14025000}, {14025000.4, 14025000}, {1.0, 1},    {3e9, 3000000000ull},
+        {0.0, 0},               {-0.0, 0},              {0.4, 0},    {-14025000.0, 0},
+        {NAN, 0},               {-NAN, 0},              {INFINITY, 0}, {-INFINITY, 0},
+        {3e9 + 1, 0},           {1e12, 0},              {18446744073709551616.0, 0}, {1e300, 0},
+    };
+    for (auto& a : answers) {
+        uint64_t hz = 99;
+        EXPECT_EQ(RigHzOfAnswer(a.answer, &hz), a.hz != 0) << a.answer;
+        EXPECT_EQ(hz, a.hz) << a.answer;
+    }
+    // A published answer of 0 Hz or above 3 GHz reads as no answer; a good one as given, stamped now.
+    HarnessResult r = HarnessRun(HarnessScript().Idle(5000), [] {
+        ClockWait(5000);
+        for (uint64_t hz : {0ull, 1ull, 3000000000ull, 3000000001ull, 18446744073709551615ull}) {
+            RigPublish(RigAnswering, hz, RigModeCw);
+            RigReading now = RigCurrent();
+            fprintf(stderr, "%d %llu %llu|", now.link, (unsigned long long)now.hz, (unsigned long long)now.atMs);
+        }
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(r.err, "2 0 5000|3 1 5000|3 3000000000 5000|2 0 5000|2 0 5000|");
+    // A reading is fresh for 2 s after it was taken, and only while it is an answer.
+    RigReading at = {RigAnswering, 14025000, RigModeCw, 10000};
+    EXPECT_TRUE(RigReadingIsFresh(at, 10000));
+    EXPECT_TRUE(RigReadingIsFresh(at, 12000));
+    EXPECT_FALSE(RigReadingIsFresh(at, 12001));
+    EXPECT_FALSE(RigReadingIsFresh(at, 9999));  // from a clock that went back: no age can be told
+    at.link = RigNoAnswer;
+    EXPECT_FALSE(RigReadingIsFresh(at, 10000));
+}
+
 TEST(RigBands, EdgesAndFrequencyTexts) {
     // Frequencies in Hz and the band each lies in (0: none), edges included.
     const struct {
         uint64_t hz;
         int band;
     } cases[] = {
-        {1809999, 0}, {1810000, 1}, {2000000, 1}, {2000001, 0}, {3500000, 2}, {3800000, 2}, {3800001, 0},
-        {7000000, 3}, {7200000, 3}, {7200100, 0}, {10100000, 0}, {14000000, 4}, {14350000, 4}, {21000000, 5},
-        {21450000, 5}, {28000000, 6}, {29700000, 6}, {29700001, 0}, {145000000, 0}, {0, 0},
+        {1799999, 0}, {1800000, 1}, {1810000, 1}, {2000000, 1}, {2000001, 0}, {3499999, 0}, {3500000, 2},
+        {3800000, 2}, {3850000, 2}, {4000000, 2}, {4000001, 0}, {6999999, 0}, {7000000, 3}, {7200000, 3},
+        {7250000, 3}, {7300000, 3}, {7300100, 0}, {10100000, 0}, {13999999, 0}, {14000000, 4}, {14350000, 4},
+        {14350001, 0}, {20999999, 0}, {21000000, 5}, {21450000, 5}, {21450001, 0}, {27999999, 0},
+        {28000000, 6}, {29700000, 6}, {29700001, 0}, {145000000, 0}, {0, 0},
     };
     for (auto& c : cases) EXPECT_EQ(RigBandOfHz(c.hz), c.band) << c.hz;
-    EXPECT_EQ(RigBandLowHz(1), 1810000u);
+    EXPECT_EQ(RigBandLowHz(1), 1800000u);
     EXPECT_EQ(RigBandLowHz(6), 28000000u);
     EXPECT_EQ(RigBandLowHz(7), 0u);
     // kHz with one decimal, rounded to 100 Hz.
     const struct {
         uint64_t hz;
         const char* text;
-    } texts[] = {{14025000, "14025.0"}, {3525349, "3525.3"}, {3525350, "3525.4"}, {1810000, "1810.0"},
+    } texts[] = {{14025000, "14025.0"}, {3525349, "3525.3"}, {3525350, "3525.4"}, {1800000, "1800.0"},
                  {145000000, "145000.0"}, {999, "1.0"}};
     char out[24];
     for (auto& t : texts) {

@@ -1,4 +1,4 @@
-// The terminal backend's wall clock: contest logs are kept in UTC whatever the machine's zone.
+// The terminal backend's wall clock: contest logs are kept in UTC whatever TZ or the machine's zone say.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -6,10 +6,10 @@
 #include "platform/term_state.h"
 #include "tests/harness/harness.h"
 
-TEST(TermClock, TheWallTimeIsUtcUnlessTzAsksForAnotherZone) {
-    // "QQT-5" is a made-up zone five hours east of UTC; the hours differ by five from UTC's.
+TEST(TermClock, TheWallTimeIsUtcWhateverTzSays) {
+    // "QQT-5" and "QQT+9" are made-up zones five hours east and nine west of UTC: the hours stay UTC's.
     HarnessResult r = HarnessRun(HarnessScript(), [] {
-        for (const char* zone : {(const char*)nullptr, "", "QQT-5"}) {
+        for (const char* zone : {(const char*)nullptr, "", "QQT-5", "QQT+9", ":/etc/localtime"}) {
             if (zone) setenv("TZ", zone, 1);
             else unsetenv("TZ");
             tzset();
@@ -27,5 +27,5 @@ TEST(TermClock, TheWallTimeIsUtcUnlessTzAsksForAnotherZone) {
         }
     });
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    EXPECT_EQ(r.err, "0 0 5 ");
+    EXPECT_EQ(r.err, "0 0 0 0 0 ");
 }

@@ -1,0 +1,48 @@
+// A TZ far from UTC changes nothing a run shows or writes: the same session under the same clock,
+// with and without TZ, gives the same screens, log, summaries and exports.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <string>
+
+#include "tests/qralog/support.h"
+
+namespace {
+
+// A session of three QSOs across a quarter hour, ended by the quit, with TZ as given.
+HarnessResult SessionWithZone(const char* zone) {
+    HarnessScript s;
+    s.Idle(100).Keys("QQ2XYZ").Key(13).Keys("5").Key(13).Idle(100);
+    s.Ext(48).Keys("QQ3DEF").Key(13).Keys("1").Key(13).Idle(3 * 60 * 1000).Snap();
+    s.Keys("QQ4KLM").Key(13).Keys("12").Key(13).Idle(100).Snap();
+    s.Ext(16).Key('Y');
+    HarnessOptions o;
+    o.start = {2026, 12, 23, 23, 13, 0};  // the zones put this on another day
+    return HarnessRun(s, [zone] {
+        if (zone) setenv("TZ", zone, 1);
+        else unsetenv("TZ");
+        tzset();
+        QralogOperatingScreen(1, 1);
+        QralogRunPasses();
+    }, o);
+}
+
+TEST(UtcAlways, ATimeZoneChangesNothingOnScreenOrInAnyFile) {
+    HarnessResult utc = SessionWithZone(nullptr);
+    ASSERT_EQ(utc.end, EndExited) << utc.err;
+    ASSERT_EQ(utc.snaps.size(), 2u);
+    EXPECT_NE(utc.File("QQ1ABC.all").find("23:16"), std::string::npos);  // the clock ran on in UTC
+    for (const char* zone : {"QQT-9", "QQT+11", "Europe/Moscow"}) {
+        HarnessResult r = SessionWithZone(zone);
+        ASSERT_EQ(r.end, EndExited) << zone << r.err;
+        ASSERT_EQ(r.snaps.size(), 2u) << zone;
+        for (int i = 0; i < 2; i++) EXPECT_EQ(r.snaps[i].Dump(), utc.snaps[i].Dump()) << zone << " screen " << i;
+        for (const char* name : {"QQ1ABC.all", "QQ1ABC.sum", "QQ1ABC.rus", "QQ1ABC.cbr", "QQ1ABC.adi"}) {
+            EXPECT_FALSE(utc.File(name).empty()) << name;
+            EXPECT_EQ(r.File(name), utc.File(name)) << zone << " " << name;
+        }
+    }
+}
+
+}  // namespace
