@@ -39,6 +39,10 @@ HarnessResult Operate(const HarnessScript& s, const HarnessOptions& o) {
 
 // What the rewrite meets, and where: the new log's creation (a read-only folder) or its first write
 // (a full disk, seen when the held-back lines go out at the commit).
+// Alt+Y first keeps the QSO's line in the new QQ1ABC.del (its creation, write, sync and close, and the
+// folder's sync): the rewrite's own operations follow these.
+const int KeepDeletedOps = 7;
+
 struct RewriteFault {
     const char* name;
     int error;
@@ -63,7 +67,7 @@ TEST(RewriteFailure, AltYOnAFullDiskOrAReadOnlyFolderKeepsTheLogAndGoesOn) {
         s.Keys("QQ2DDD").Key(9).Keys("28").Key(13).Idle(100).Snap();
         s.Ext(AltY).Idle(100).Snap().Ext(AltQ).Key('Y').Key('N');
         HarnessOptions o = At1213();
-        o.fail = {before.fileOps + f.afterOps, f.error, 0, -1};
+        o.fail = {before.fileOps + KeepDeletedOps + f.afterOps, f.error, 0, -1};
         HarnessResult r = Operate(s, o);
         ASSERT_EQ(r.end, EndExited) << r.err;
         EXPECT_EQ(r.failedKind, f.kind);
@@ -89,9 +93,10 @@ TEST(RewriteFailure, AltYOnAFullDiskOrAReadOnlyFolderKeepsTheLogAndGoesOn) {
     HarnessScript s = ThreeQsos();
     s.Ext(AltY).Idle(100).Key(' ').Idle(100);
     HarnessOptions o = At1213();
-    o.fail = {before.fileOps + 1, EACCES, 0, -1};
+    o.fail = {before.fileOps + KeepDeletedOps + 1, EACCES, 0, -1};
     HarnessResult r = Operate(s, o);
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
+    EXPECT_EQ(r.failedKind, FileOpOpen);
     EXPECT_EQ(r.File("QQ1ABC.all"), log);
 }
 
