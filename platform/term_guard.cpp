@@ -29,7 +29,7 @@
 #include "platform/term_devices.h"
 
 // The descriptors of a guard started as a helper process, in the order it is given them.
-enum { GuardPortFd = 3, GuardPipeFd = 4, GuardRelayFd = 5, GuardRelayHoldFd = 6 };
+enum { GuardPortFd = 3, GuardPipeFd = 4, GuardReadyFd = 5, GuardRelayFd = 6, GuardRelayHoldFd = 7 };
 
 // The parallel port's control register with the transmitter released (SELECT IN set).
 static const unsigned char GuardLptIdle = 0x08;
@@ -161,8 +161,9 @@ static bool GuardHas(int fd, mode_t type) {
     return fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
-// The guard as a helper process: the port at 3, the program's pipe at 4, and for one cable the
-// pseudo-terminal's master at 5 and a descriptor of its far side at 6 (held so the master never reads
+// The guard as a helper process: the port at 3, the program's pipe at 4, the pipe on which it says it
+// holds the port at 5, and for one cable the pseudo-terminal's master at 6 and a descriptor of its far
+// side at 7 (held so the master never reads
 // as hung up while the radio's process is between two opens). Words: the port kind, the kept modem bits,
 // "relay" for one cable.
 [[noreturn]] static void GuardRole(int argc, char** argv) {
@@ -173,8 +174,10 @@ static bool GuardHas(int fd, mode_t type) {
     int comKept = argc > 1 ? atoi(argv[1]) : 0;
     bool relay = argc > 2 && strcmp(argv[2], "relay") == 0;
     if ((kind != PortCom && kind != PortLpt) || !GuardHas(GuardPortFd, S_IFCHR)) _exit(2);
-    if (!GuardHas(GuardPipeFd, S_IFIFO)) GuardEnd(GuardPortFd, kind, comKept);
+    if (!GuardHas(GuardPipeFd, S_IFIFO)) _exit(2);  // never came up: the program, which holds the port, is told so
     if (relay && !GuardHas(GuardRelayFd, S_IFCHR)) relay = false;
+    if (write(GuardReadyFd, "r", 1) != 1) _exit(2);
+    close(GuardReadyFd);
     GuardWait(GuardPortFd, GuardPipeFd, relay ? GuardRelayFd : -1);
     GuardEnd(GuardPortFd, kind, comKept);
 }

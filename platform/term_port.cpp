@@ -110,20 +110,39 @@ static void NotePortFailure(int kind, int index, const char* path, const char* s
 
 /* ---------------------------------------------------------------- guard */
 
+// Waits up to a second for a new guard's word that it holds the port (a byte on ready); false when it
+// ended first or never said so.
+static bool GuardReady(int ready) {
+    struct pollfd p = {ready, POLLIN, 0};
+    char byte = 0;
+    for (;;) {
+        int n = poll(&p, 1, 1000);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && read(ready, &byte, 1) == 1;
+    }
+}
+
 // Starts a guard on the watcher's descriptor of the port; false when none could be started.
 static bool StartGuard() {
-    int p[2];
+    int p[2], ready[2];
     if (pipe2(p, O_CLOEXEC) != 0) return false;
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        close(p[0]);
+        close(p[1]);
+        return false;
+    }
     char kind[8], kept[16];
     snprintf(kind, sizeof kind, "%d", TermPort.kind);
     snprintf(kept, sizeof kept, "%d", TermPort.comKept);
     bool relay = TermPort.relay >= 0;
     const char* args[] = {kind, kept, relay ? "relay" : nullptr, nullptr};
-    int fds[] = {TermPort.guardPort, p[0], TermPort.relay, TermPort.relayHold};
-    pid_t pid = SpawnHelper("guard", args, fds, relay ? 4 : 2);
+    int fds[] = {TermPort.guardPort, p[0], ready[1], TermPort.relay, TermPort.relayHold};
+    pid_t pid = SpawnHelper("guard", args, fds, relay ? 5 : 3);
     int error = errno;
     close(p[0]);
+    close(ready[1]);
     if (pid < 0) {
+        close(ready[0]);
         close(p[1]);
         errno = error;
         return false;
@@ -132,7 +151,10 @@ static bool StartGuard() {
     TermPort.guardPipe = p[1];
     TermPort.guard = pid;
     TermPort.guardPidfd = pidfd;
-    return true;
+    bool up = GuardReady(ready[0]);
+    close(ready[0]);
+    if (!up) errno = ECHILD;
+    return up;  // one that never came up ends with the pipe, and the watcher reaps it
 }
 
 // Closes the guard's pipe, which ends it; signal-safe.
@@ -175,6 +197,9 @@ static void* WatchGuard(void*) {
         if (TermPort.fd < 0) return nullptr;  // released meanwhile: nothing left to guard
         if (!StartGuard() || TermPort.guardPidfd < 0) {
             LoseGuard();
+            StopGuard();  // a guard that did not come up is ended and reaped; the port stays held, lines low
+            if (TermPort.guard > 0) waitpid(TermPort.guard, nullptr, 0);
+            TermPort.guard = 0;
             return nullptr;
         }
         TermPort.guardState.store(GuardRunning);
@@ -184,7 +209,15 @@ static void* WatchGuard(void*) {
 // Starts the guard and the thread that watches it; false when no guard could be started.
 static bool StartWatchedGuard(int fd) {
     TermPort.guardPort = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (TermPort.guardPort < 0 || !StartGuard()) return false;
+    if (TermPort.guardPort < 0) return false;
+    if (!StartGuard()) {
+        int error = errno;
+        StopGuard();
+        if (TermPort.guard > 0) waitpid(TermPort.guard, nullptr, 0);
+        TermPort.guard = 0;
+        errno = error;
+        return false;
+    }
     TermPort.guardState.store(GuardRunning);
     TermPort.watchStop = eventfd(0, EFD_CLOEXEC);
     if (TermPort.watchStop < 0 || TermPort.guardPidfd < 0) return true;  // guarded, though not watched

@@ -23,6 +23,8 @@ extern char MessageTable[MessageCount + 1][MessageCapacity + 1];
 void LoadTexts();
 // Reads "Texts.lst" again when it can be read (the keyer start); silent otherwise.
 void ReloadTexts();
+// True, with the keyer's row saying so, when the keying port's guard is lost: nothing is keyed then.
+bool KeyerGuardLost();
 // Prepares and keys one message; returns when it is finished or stopped.
 void SendMessage(const char* text);
 // Enter: sends the message that fits the entry state and logs when the exchange is done.

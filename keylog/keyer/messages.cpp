@@ -5,12 +5,14 @@
 #include "console/console.h"
 #include "console/startfile.h"
 #include "keylog/core/entry.h"
+#include "keylog/core/opscreen.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/port.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 
@@ -105,11 +107,24 @@ static void ExpandMarks(char* buf) {
     }
 }
 
+// True when the keying port's guard is lost: the keyer's row says so (in the keyer's area, beside the
+// message area) and whatever was being sent stops; nothing is keyed until the port is chosen again.
+bool KeyerGuardLost() {
+    if (!PortGuardLost()) return false;
+    Keyer.stopSending = true;
+    ScreenWindow(58, 21, 80, 21);
+    ScreenTextBackground(4);
+    ScreenTextColor(14);
+    ScreenWriteText(" KEYER GUARD LOST ");
+    PlaceEntryCursor();
+    return true;
+}
+
 // Prepares and keys one message.
 void SendMessage(const char* text) {
     char buf[256];
     snprintf(buf, sizeof buf, "%s", text);
-    if (Station.modeCode != 1 || !buf[0]) return;
+    if (Station.modeCode != 1 || !buf[0] || KeyerGuardLost()) return;
     BeginMessage();
     if (strstr(buf, "WSEM")) {
         SetCqMode(true);

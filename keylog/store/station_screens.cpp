@@ -212,9 +212,16 @@ static void DrawPortScreen() {
 }
 
 // Opens the port of a choice; true when another program holds its device, which the screen then says
-// in one line under the list.
+// in one line under the list (as it says when the device is the radio's port too).
 static bool PortHeldElsewhere(int choice) {
-    if (OpenKeyingPort(choice) != PortBusy) return false;
+    int result = OpenKeyingPort(choice);
+    if (result == PortOpened && PortCarriesCat()) {  // one cable: the same line under the list says so
+        char line[80];
+        snprintf(line, sizeof line, "%s %s is the radio's port too", PortNames[choice] + 1, KeyingPort.device);
+        OpenWindow(2, 25, 48, 25, 1, 14);
+        ScreenWriteText(line);
+    }
+    if (result != PortBusy) return false;
     char line[80];
     snprintf(line, sizeof line, "%s %s is in use by another program", PortNames[choice] + 1, KeyingPort.device);
     OpenWindow(2, 25, 48, 25, 1, 14);
