@@ -2,11 +2,14 @@
 #include "platform/port.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
 #include "platform/backend.h"
+#include "platform/rig.h"
 
 // Which port is open (PortNone when none).
 static int PortOpenKind = PortNone;
@@ -90,3 +93,27 @@ void SpeakerOn(int hz) { SpeakerOnAt(hz, Platform.monoUs()); }
 
 // Sidetone off now.
 void SpeakerOff() { SpeakerOffAt(Platform.monoUs()); }
+
+// The device of a port, from the environment or the usual Linux name.
+void PortDeviceName(int kind, int index, char* out, size_t cap) {
+    char variable[32];
+    snprintf(variable, sizeof variable, "KEYLOG_%s%d", kind == PortLpt ? "LPT" : "COM", index);
+    const char* given = getenv(variable);
+    if (given && *given) snprintf(out, cap, "%s", given);
+    else if (kind == PortLpt) snprintf(out, cap, "/dev/parport%d", index - 1);
+    else snprintf(out, cap, "/dev/ttyS%d", index - 1);
+}
+
+// True when a COM port's device is the radio's serial port: the same name, or the same device by
+// another name (a link such as /dev/serial/by-id/...).
+bool PortSharesRadio(int kind, int index) {
+    if (kind != PortCom) return false;
+    RigSettings radio;
+    char why[200], device[256];
+    if (!RigSettingsFromEnvironment("KEYLOG", &radio, why, sizeof why) || !radio.port[0]) return false;
+    PortDeviceName(kind, index, device, sizeof device);
+    if (strcmp(device, radio.port) == 0) return true;
+    struct stat mine, theirs;
+    return stat(device, &mine) == 0 && stat(radio.port, &theirs) == 0 && S_ISCHR(mine.st_mode) &&
+           S_ISCHR(theirs.st_mode) && mine.st_rdev == theirs.st_rdev;
+}

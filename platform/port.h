@@ -31,6 +31,11 @@ void PortShareCat(const char* device, const char* relay);
 bool PortCatRelay(const char* radioPort, char* out, size_t cap);
 // True while the open keying port also carries the radio's CAT line.
 bool PortCarriesCat();
+// True when the device of a port (kind, index) is the serial port keylog's radio settings name
+// (KEYLOG_RIG_PORT): opening it gives one cable.
+bool PortSharesRadio(int kind, int index);
+// The device of a port: $KEYLOG_COM<n> or $KEYLOG_LPT<n> when set, else /dev/ttyS<n-1> or /dev/parport<n-1>.
+void PortDeviceName(int kind, int index, char* out, size_t cap);
 // Readies the sound device when CW operation begins, so the first message's first element sounds whole.
 void SpeakerReady();
 // Starts the sidetone's stream: the edges of a message follow within the transmitter lead.

@@ -91,14 +91,7 @@ struct TermPortState {
 static TermPortState TermPort = {-1, PortNone, 0, 0, -1, 0, {GuardNone}, -1, -1, -1, {}, -1, -1};
 
 // The device of a port, from the environment or the usual Linux name.
-void TermPortDevice(int kind, int index, char* out, size_t cap) {
-    char variable[32];
-    snprintf(variable, sizeof variable, "KEYLOG_%s%d", kind == PortLpt ? "LPT" : "COM", index);
-    const char* given = getenv(variable);
-    if (given && *given) snprintf(out, cap, "%s", given);
-    else if (kind == PortLpt) snprintf(out, cap, "/dev/parport%d", index - 1);
-    else snprintf(out, cap, "/dev/ttyS%d", index - 1);
-}
+void TermPortDevice(int kind, int index, char* out, size_t cap) { PortDeviceName(kind, index, out, cap); }
 
 // Keeps the reason a port could not be used for standard error after the exit.
 static void NotePortFailure(int kind, int index, const char* path, const char* step, int error) {

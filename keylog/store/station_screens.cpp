@@ -212,21 +212,31 @@ static void DrawPortScreen() {
 }
 
 // Opens the port of a choice; true when another program holds its device, which the screen then says
-// in one line under the list (as it says when the device is the radio's port too).
+// in one line under the list.
 static bool PortHeldElsewhere(int choice) {
-    int result = OpenKeyingPort(choice);
-    if (result == PortOpened && PortCarriesCat()) {  // one cable: the same line under the list says so
-        char line[80];
-        snprintf(line, sizeof line, "%s %s is the radio's port too", PortNames[choice] + 1, KeyingPort.device);
-        OpenWindow(2, 25, 48, 25, 1, 14);
-        ScreenWriteText(line);
-    }
-    if (result != PortBusy) return false;
+    if (OpenKeyingPort(choice) != PortBusy) return false;
     char line[80];
     snprintf(line, sizeof line, "%s %s is in use by another program", PortNames[choice] + 1, KeyingPort.device);
     OpenWindow(2, 25, 48, 25, 1, 14);
     ScreenWriteText(line);
     return true;
+}
+
+// One cable: while the highlighted port's device is the radio's port too, the line under the list says so
+// (and is cleared again when the highlight moves on, unless it says something else by then).
+static void ShowSharedDevice(int choice, bool* sharing) {
+    int kind = choice >= 2 && choice <= 5 ? PortCom : PortNone;
+    bool shares = kind == PortCom && PortSharesRadio(kind, choice - 1);
+    if (shares) {
+        char device[256], line[80];
+        PortDeviceName(kind, choice - 1, device, sizeof device);
+        snprintf(line, sizeof line, "%s %s is the radio's port too", PortNames[choice] + 1, device);
+        OpenWindow(2, 25, 48, 25, 1, 14);
+        ScreenWriteText(line);
+    } else if (*sharing) {
+        OpenWindow(2, 25, 48, 25, 1, 1);
+    }
+    *sharing = shares;
 }
 
 // The keying-port screen; a choice read outside 1-7 is shown as " NONE" and kept as read unless changed.
@@ -235,19 +245,22 @@ static bool PortHeldElsewhere(int choice) {
 int ChooseKeyingPortScreen() {
     bool valid = Station.portChoice >= 1 && Station.portChoice <= 7;
     int shown = valid ? Station.portChoice : 1;
-    int busy = 0;  // the first choice found held by another program
+    int busy = 0;          // the first choice found held by another program
+    bool sharing = false;  // the line under the list says the highlighted port is the radio's too
     DrawPortScreen();
     for (;;) {
         for (int c = 1; c <= 7; c++) {
             OpenWindow(50, 17 + c, 55, 17 + c, c == shown ? 3 : 1, c == shown ? 15 : 7);
             ScreenWriteText(PortNames[c]);
         }
+        ShowSharedDevice(shown, &sharing);
         OpenWindow(49, 18, 49, 18, 1, 1);
         int key = ReadSetupKey();
         if (key == KeyEnter) {
             if (!PortHeldElsewhere(shown)) break;
             if (!busy) busy = shown;
             shown = 1;
+            sharing = false;  // the line now says the port is in use
             continue;
         }
         if (key == KeyCtrlS) {
