@@ -65,13 +65,14 @@ void TermPortLeaveSerial(int fd) {
 // The framing bits the radio's side may choose; hardware handshake is never taken (RTS is the PTT).
 static const tcflag_t GuardFramingBits = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
 
-// Gives the device the speed and framing the radio's side set on the pseudo-terminal; a speed of 0 there
-// is never passed on (the device would drop the lines, and leaving 0 would raise them again).
+// Gives the device the speed and framing the radio's side set on the pseudo-terminal. Nothing moves from or
+// to speed 0: going to 0 drops the lines, leaving it raises them (the device is at 0 only once the program
+// has given it up, and the radio's last words then stay unsent).
 static void GuardMirrorFraming(int device, int relay) {
     struct termios want, have;
     if (tcgetattr(relay, &want) != 0 || tcgetattr(device, &have) != 0) return;  // the master reads the far side's
     speed_t speed = cfgetospeed(&want);
-    if (speed == B0) return;
+    if (speed == B0 || cfgetospeed(&have) == B0) return;  // a device at 0 is being given up: leaving 0 raises the lines
     if (speed == cfgetospeed(&have) && (want.c_cflag & GuardFramingBits) == (have.c_cflag & GuardFramingBits)) return;
     have.c_cflag = (have.c_cflag & ~(GuardFramingBits | CRTSCTS)) | (want.c_cflag & GuardFramingBits) | CLOCAL |
                    CREAD | HUPCL;

@@ -85,6 +85,17 @@ wait_for "COM1 $DEVICE is the radio's port too"
 tm send-keys -t main Enter
 wait_for "OWN CALL:"
 refute "in use by another program" "the radio is no other program"
+# The keyer's own open: Linux raises both lines when the device leaves speed 0 for the radio's speed, and
+# the keyer drops them at once (the unit tests measure that blip exactly); nothing else may move them.
+sleep 0.3
+opened=$(changes)
+python3 - "$WORK/changes" <<'PY' || exit 1
+import sys
+rows = [(int(t), d + r) for t, d, r in (l.split() for l in open(sys.argv[1]))]
+for (t, s), (u, _) in zip(rows, rows[1:]):
+    assert s == "00" or u - t < 3000, "a line stayed up %d us at the keyer's open" % (u - t)
+assert rows[-1][1] == "00", rows[-1]
+PY
 cw_new_contest
 [ "$(stat -c %u /proc/"$KEYLOG_PID")" = "$OPERATOR_UID" ] || { echo "FAIL: keylog does not run as the operator"; exit 1; }
 wait_lines "0 0" "idle on the operating screen"
@@ -92,16 +103,16 @@ wait_radio "" "at the start"
 ! ls -l "/proc/$RADIO_PID/fd" | grep -q -- "-> $DEVICE\$" || { echo "FAIL: the radio's process opened $DEVICE itself"; exit 1; }
 before=$(sent)
 expect_cat_sent "$before" "the radio's first questions"
-expect_no_change_since 1 "while keylog opened the port and the radio's process opened its port"
+expect_no_change_since "$opened" "while the radio's process opened its port"
 
 # F1 keys: RTS first, DTR at least 20 ms later, both low at the end.
 tm send-keys -t main F1
 wait_lines "1 1" "a key-down of F1"
 wait_lines "0 0" "the end of F1"
 sleep 0.2
-python3 - "$WORK/changes" <<'PY' || exit 1
+python3 - "$WORK/changes" "$opened" <<'PY' || exit 1
 import sys
-rows = [l.split() for l in open(sys.argv[1])]
+rows = [l.split() for l in open(sys.argv[1])][int(sys.argv[2]) - 1:]
 states = [(int(t), d + r) for t, d, r in rows]
 assert states[0][1] == "00", states[0]
 assert states[1][1] == "01", "RTS does not lead: %s" % states[1:3]
