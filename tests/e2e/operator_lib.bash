@@ -22,7 +22,7 @@ operator_restore() {
 # tests run as that user already.
 operator_setup() {
     OPERATOR_DEVICE=$1
-    mkdir -p "$WORK/operator"
+    mkdir -p "$WORK/operator" "$WORK/home"
     OPERATOR_PROG="$WORK/operator/$(basename "$PROG")"  # the same name: the tests tell the programs by it
     if [ "$(id -u)" != 0 ]; then
         printf '#!/bin/sh\nexec "%s" "$@"\n' "$PROG" >"$OPERATOR_PROG"
@@ -44,7 +44,6 @@ fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
 fcntl.ioctl(fd, termios.TIOCNXCL)' "$OPERATOR_DEVICE" || { echo "FAIL: cannot open $OPERATOR_DEVICE"; exit 1; }
     chmod 755 "$WORK"
     chown -R "$OPERATOR" "$WORK"
-    mkdir -p "$WORK/home"
     chown "$OPERATOR" "$WORK/home"
     printf '#!/bin/sh\nHOME=%s exec setpriv --reuid=%s --regid=dialout --init-groups "%s" "$@"\n' \
         "$WORK/home" "$OPERATOR" "$PROG" >"$OPERATOR_PROG"
