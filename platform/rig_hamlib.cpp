@@ -71,6 +71,7 @@ struct RigHamlibRun {
     std::atomic<uint64_t> tuneHz{0};    // the newest tuning request, 0 for none (a newer one replaces it)
     std::atomic<uint64_t> reading{0};   // the radio's last reading, packed (RigPackReading)
     std::atomic<bool> unusable{false};  // the library cannot be had: why says why, no new process helps
+    bool keyersLines = false;           // the port is the keyer's relay: Hamlib leaves DTR, RTS and PTT alone
     char why[300] = "";                 // the reason, for after the program's exit
 };
 
@@ -160,12 +161,18 @@ static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
     if (token != RIG_CONF_END) Hamlib.rig_set_conf(rig, token, value);
 }
 
-// Opens the radio of the settings; null when it cannot be opened now.
-static RIG* RigHamlibOpen(const RigSettings* settings) {
+// Opens the radio of the settings; null when it cannot be opened now. On the keyer's relay ("one cable")
+// Hamlib is told to leave DTR and RTS as they are and to key nothing itself: they are the keyer's.
+static RIG* RigHamlibOpen(const RigSettings* settings, bool keyersLines) {
     RIG* rig = Hamlib.rig_init((rig_model_t)settings->model);
     if (!rig) return nullptr;
     Hamlib.rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // a cached answer would hide a radio gone away
     if (settings->port[0]) RigHamlibConf(rig, "rig_pathname", settings->port);
+    if (keyersLines) {
+        RigHamlibConf(rig, "dtr_state", "Unset");
+        RigHamlibConf(rig, "rts_state", "Unset");
+        RigHamlibConf(rig, "ptt_type", "None");
+    }
     if (settings->speed > 0) {
         char speed[16];
         snprintf(speed, sizeof speed, "%d", settings->speed);
@@ -220,7 +227,7 @@ static void RigHamlibLoop(RigHamlibRun* run, pid_t parent) {
     while (RigHamlibGoOn(run, parent)) {
         uint64_t startMs = RigHamlibNowMs();
         if (!rig) {
-            rig = RigHamlibOpen(&run->settings);
+            rig = RigHamlibOpen(&run->settings, run->keyersLines);
             if (!rig) {
                 RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
                 RigHamlibSleepUntil(run, parent, startMs + RigReopenMs);
@@ -352,7 +359,8 @@ static bool RigHamlibStart(const RigSettings* settings) {
     RigHamlib.run->settings = *settings;
     // One cable: the radio's port is the keying port's device, which only the keyer's side opens; the
     // radio's process opens the relay that stands for it.
-    PortCatRelay(settings->port, RigHamlib.run->settings.port, sizeof RigHamlib.run->settings.port);
+    RigHamlib.run->keyersLines =
+        PortCatRelay(settings->port, RigHamlib.run->settings.port, sizeof RigHamlib.run->settings.port);
     RigHamlibSpawn(RigWaiting);
     static bool atExit;
     if (!atExit) atexit(RigHamlibAtExit);

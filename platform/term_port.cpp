@@ -217,10 +217,14 @@ static bool StartWatchedGuard(int fd) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);  // the program's signals stay with its main thread
-    if (pthread_create(&TermPort.watcher, nullptr, WatchGuard, nullptr) != 0) {
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);  // it only waits and starts a process: the memory stays small
+    if (pthread_create(&TermPort.watcher, &small, WatchGuard, nullptr) != 0) {
         close(TermPort.watchStop);
         TermPort.watchStop = -1;
     }
+    pthread_attr_destroy(&small);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return true;
 }
