@@ -81,9 +81,11 @@ static void GuardMirrorFraming(int device, int relay) {
     tcsetattr(device, TCSANOW, &have);
 }
 
-// Writes bytes whole to a non-blocking descriptor, waiting up to a fifth of a second at a time for room;
-// what still does not fit is dropped (a CAT line resends, a stalled one must not stall the guard).
-static void GuardWriteAll(int fd, const char* bytes, ssize_t len) {
+// Writes bytes to a non-blocking descriptor: toward the device whole, waiting up to a fifth of a second
+// at a time for room; toward the radio's side only what fits now (a radio's side that does not read, or
+// none at all, must not stall the guard). The wait ends at once when the program's pipe stirs, so the
+// end of the program is never noticed late. A CAT line asks again for what is lost.
+static void GuardWriteAll(int fd, const char* bytes, ssize_t len, bool wait, int pipeFd) {
     while (len > 0) {
         ssize_t n = write(fd, bytes, (size_t)len);
         if (n > 0) {
@@ -92,20 +94,20 @@ static void GuardWriteAll(int fd, const char* bytes, ssize_t len) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return;
-        struct pollfd p = {fd, POLLOUT, 0};
-        if (poll(&p, 1, 200) <= 0) return;
+        if ((n < 0 && errno != EAGAIN) || !wait) return;
+        struct pollfd p[2] = {{fd, POLLOUT, 0}, {pipeFd, POLLIN, 0}};
+        if (poll(p, 2, 200) <= 0 || p[1].revents) return;
     }
 }
 
 // Moves what one side has ready to the other; false when the side is gone for good.
-static bool GuardPass(int from, int to, bool toDevice, int device, int relay) {
+static bool GuardPass(int from, int to, bool toDevice, int device, int relay, int pipeFd) {
     char buf[4096];
     ssize_t n = read(from, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
     if (toDevice) GuardMirrorFraming(device, relay);
-    GuardWriteAll(to, buf, n);
+    GuardWriteAll(to, buf, n, toDevice, pipeFd);
     return true;
 }
 
@@ -118,8 +120,8 @@ static void GuardWait(int port, int pipeFd, int relay) {
         int n = poll(p, 3, -1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || p[0].revents) return;  // any byte, hang-up or error: the program never writes to the guard
-        if (p[1].revents && !GuardPass(port, relay, false, port, relay)) p[1].fd = -1;
-        if (p[2].revents && !GuardPass(relay, port, true, port, relay)) p[2].fd = -1;
+        if (p[1].revents && !GuardPass(port, relay, false, port, relay, pipeFd)) p[1].fd = -1;
+        if (p[2].revents && !GuardPass(relay, port, true, port, relay, pipeFd)) p[2].fd = -1;
     }
 }
 

@@ -258,15 +258,6 @@ static speed_t SpeedOfBaud(int baud) {
     return B0;
 }
 
-// True when the radio's settings name the device the keyer holds as the radio's serial port.
-static bool RadioSharesDevice(int fd, RigSettings* radio) {
-    char why[200];
-    if (!RigSettingsFromEnvironment("KEYLOG", radio, why, sizeof why) || !radio->port[0]) return false;
-    struct stat mine, theirs;
-    return fstat(fd, &mine) == 0 && stat(radio->port, &theirs) == 0 && S_ISCHR(theirs.st_mode) &&
-           mine.st_rdev == theirs.st_rdev;
-}
-
 // Readies one cable: the device raw at the radio's speed (the lines the step from 0 raised dropped at
 // once, before any keying), and the pseudo-terminal the radio's process opens instead of the device.
 // The far side's name is published for the radio (PortShareCat). False when no pseudo-terminal can be had.
@@ -382,7 +373,9 @@ int TermPortOpen(int kind, int index, char* device, int cap) {
         return PortFailed;
     }
     RigSettings radio;
-    if (kind == PortCom && RadioSharesDevice(fd, &radio) && !StartCatRelay(fd, &radio))
+    char why[200];
+    if (PortSharesRadio(kind, index) && RigSettingsFromEnvironment("KEYLOG", &radio, why, sizeof why) &&
+        !StartCatRelay(fd, &radio))
         NotePortFailure(kind, index, path, "no line for the radio: ", errno);
     TermPort.fd = fd;
     if (!StartWatchedGuard(fd)) {
