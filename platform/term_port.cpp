@@ -157,6 +157,18 @@ static void StopGuard() {
     if (pipeFd >= 0) close(pipeFd);
 }
 
+// Ends a guard that did not come up (or cannot be watched) without its end of the port: SIGKILL, so it
+// neither takes back the exclusive use nor the speed of a port the program still holds; then reaps it.
+static void DropFailedGuard() {
+    StopGuard();
+    if (TermPort.guard > 0) {
+        kill(TermPort.guard, SIGKILL);
+        while (waitpid(TermPort.guard, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    TermPort.guard = 0;
+}
+
 // Writes the lines low and refuses every raised line until the port is opened again.
 static void LoseGuard() {
     TermPort.guardState.store(GuardLost);
@@ -190,9 +202,7 @@ static void* WatchGuard(void*) {
         if (TermPort.fd < 0) return nullptr;  // released meanwhile: nothing left to guard
         if (!StartGuard() || TermPort.guardPidfd < 0) {
             LoseGuard();
-            StopGuard();  // a guard that did not come up is ended and reaped; the port stays held, lines low
-            if (TermPort.guard > 0) waitpid(TermPort.guard, nullptr, 0);
-            TermPort.guard = 0;
+            DropFailedGuard();  // the port stays held, its lines low
             return nullptr;
         }
         TermPort.guardState.store(GuardRunning);
@@ -205,9 +215,7 @@ static bool StartWatchedGuard(int fd) {
     if (TermPort.guardPort < 0) return false;
     if (!StartGuard()) {
         int error = errno;
-        StopGuard();
-        if (TermPort.guard > 0) waitpid(TermPort.guard, nullptr, 0);
-        TermPort.guard = 0;
+        DropFailedGuard();
         errno = error;
         return false;
     }
