@@ -9,7 +9,6 @@
 NAME=keylog_guard_user
 source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/operator_lib.bash"
-source "$(dirname "$0")/rig_lib.bash"  # children_named
 HERE=$(cd "$(dirname "$0")" && pwd)
 DEVICE=${KEYLOG_TEST_SERIAL:-/dev/ttyS0}
 command -v python3 >/dev/null 2>&1 || { echo "SKIP: python3 missing"; exit 0; }
@@ -38,7 +37,7 @@ wait_lines() {
 # The guard under keylog other than $1 (GUARD_PID), within 2 s.
 wait_guard() {
     for _ in $(seq 200); do
-        GUARD_PID=$(children_named "$KEYLOG_PID" keylog-guard)
+        GUARD_PID=$(pgrep -P "$KEYLOG_PID" -x keylog-guard)
         [ "$(echo "$GUARD_PID" | wc -w)" = 1 ] && [ "$GUARD_PID" != "${1:-}" ] && return 0
         sleep 0.01
     done

@@ -23,13 +23,19 @@ operator_setup "$DEVICE"
 # The operator must reach the build; a build it cannot read is no failure of the programs.
 as_operator test -x "$TESTS" || { echo "SKIP: the operator cannot reach $TESTS"; exit 0; }
 FILTER='TermKeying.TheGuard*:TermKeyingPort.*:TermOneCable.*:RigHamlib.*'
-(cd "$WORK/home" && HOME="$WORK/home" as_operator "$TESTS" --gtest_filter="$FILTER" >"$WORK/out" 2>&1)
-code=$?
-if [ "$code" != 0 ] || ! grep -q "PASSED" "$WORK/out"; then
-    echo "FAIL: the unit tests failed as the operator (exit $code):"
-    cat "$WORK/out"
-    exit 1
-fi
+# One process a test, as ctest runs them, a moment apart: a keyer a test killed keeps the device (its lock
+# and exclusive use) until its guard has dropped the lines and ended, which the next test must not meet.
+: >"$WORK/out"
+for name in $("$TESTS" --gtest_list_tests --gtest_filter="$FILTER" | awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}'); do
+    (cd "$WORK/home" && HOME="$WORK/home" as_operator "$TESTS" --gtest_filter="$name" >>"$WORK/out" 2>&1)
+    code=$?
+    if [ "$code" != 0 ]; then
+        echo "FAIL: $name failed as the operator (exit $code):"
+        cat "$WORK/out"
+        exit 1
+    fi
+    sleep 0.3
+done
 # The device's tests must have run, not been skipped for want of a device.
 for name in TermKeyingPort.ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone \
     TermOneCable.TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines \
