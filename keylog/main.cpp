@@ -4,10 +4,14 @@
 #include "keylog/reports/export.h"
 #include "platform/program.h"
 #include "platform/rig_hamlib.h"
+#include "platform/spawn.h"
 #include "platform/term.h"
+#include "platform/term_devices.h"
 
-// Reads the command line, then exports without a screen or starts the terminal and runs the logger.
+// Runs a helper process's role, or reads the command line, then exports without a screen or starts the terminal and runs the logger.
 int main(int argc, char** argv) {
+    static const SpawnRole helpers[] = {TermGuardRole, RigHamlibHelper};
+    SpawnDispatch(argc, argv, helpers, 2);  // a helper process runs its role here and never returns
     int code = 0;
     int action = KeylogCommandLine(argc, argv, &code);
     if (action == CommandEnd) return code;

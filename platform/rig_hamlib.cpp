@@ -1,10 +1,12 @@
-// The radio through Hamlib. Every Hamlib call runs in a process of its own, forked from the program
-// when the radio starts: a radio may take seconds to answer, or vanish mid-contest, and neither the
+// The radio through Hamlib. Every Hamlib call runs in a process of its own, started when the radio
+// starts (the program itself again, as the helper "radio": platform/spawn.h), so that no Hamlib call,
+// library load or name look-up runs in a copy of a threaded program: a radio may take seconds to answer, or vanish mid-contest, and neither the
 // key wait nor the keying may ever wait for it; and the library, with the capability tables of every
 // radio model it knows, takes some 5 MB of memory that would otherwise count against the program's.
 // The radio's process opens the radio, then five times a second carries out the newest tuning request
 // and reads the frequency and mode into a page both processes share; two failed reads in a row close
 // the radio, the reading says no answer, and the radio is opened again every second until it answers.
+// The shared page is a memory file (memfd) that the radio's process is given as its descriptor 3.
 // The program only copies the shared reading when it looks; a radio's process that dies (a crash in
 // Hamlib) shows as no answer, and a new one is started a second later. The radio's process ends with
 // the program's (the kernel kills it) and touches nothing of the program's: it has its own session, no
@@ -33,7 +35,9 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/port.h"
 #include "platform/program.h"
+#include "platform/spawn.h"
 
 enum {
     RigPollMs = 200,       // one reading every fifth of a second
@@ -62,14 +66,19 @@ static RigHamlibLibrary Hamlib;
 // One run of the radio, in a page shared by the program and the radio's process (MAP_SHARED): the
 // only things they share. A new radio's process after a crash takes over the same run.
 struct RigHamlibRun {
+    uint64_t magic;                     // RigRunMagic: the page a radio's process was given is one
     RigSettings settings;               // what to open
     std::atomic<bool> stop{false};      // the program asked the radio's process to end
     std::atomic<uint64_t> tuneHz{0};    // the newest tuning request, 0 for none (a newer one replaces it)
     std::atomic<uint64_t> reading{0};   // the radio's last reading, packed (RigPackReading)
     std::atomic<uint64_t> readingMs{0}; // when the radio's process took it (CLOCK_MONOTONIC ms)
     std::atomic<bool> unusable{false};  // the library cannot be had: why says why, no new process helps
+    bool keyersLines = false;           // the port is the keyer's relay: Hamlib leaves DTR, RTS and PTT alone
     char why[300] = "";                 // the reason, for after the program's exit
 };
+
+// Marks a run's page.
+static const uint64_t RigRunMagic = 0x6b65796c6f677267ull;
 
 // Atomics that take no lock work alike in both processes.
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
@@ -85,11 +94,12 @@ struct RigHamlibLook {
 // The program's side of the current run.
 struct RigHamlibState {
     RigHamlibRun* run;   // the shared page, null while no radio is started
+    int page;            // the shared page's memory file, -1 none
     pid_t child;         // the radio's process, 0 while none runs
     uint64_t restartMs;  // when a radio's process is started again after one died, 0 never
     uint64_t checkMs;    // when to look next whether the radio's process still runs
 };
-static RigHamlibState RigHamlib;
+static RigHamlibState RigHamlib = {nullptr, -1, 0, 0, 0};
 
 /* ------------------------------------------------ the radio's process */
 
@@ -153,12 +163,18 @@ static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
     if (token != RIG_CONF_END) Hamlib.rig_set_conf(rig, token, value);
 }
 
-// Opens the radio of the settings; null when it cannot be opened now.
-static RIG* RigHamlibOpen(const RigSettings* settings) {
+// Opens the radio of the settings; null when it cannot be opened now. On the keyer's relay ("one cable")
+// Hamlib is told to leave DTR and RTS as they are and to key nothing itself: they are the keyer's.
+static RIG* RigHamlibOpen(const RigSettings* settings, bool keyersLines) {
     RIG* rig = Hamlib.rig_init((rig_model_t)settings->model);
     if (!rig) return nullptr;
     Hamlib.rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);  // a cached answer would hide a radio gone away
     if (settings->port[0]) RigHamlibConf(rig, "rig_pathname", settings->port);
+    if (keyersLines) {
+        RigHamlibConf(rig, "dtr_state", "Unset");
+        RigHamlibConf(rig, "rts_state", "Unset");
+        RigHamlibConf(rig, "ptt_type", "None");
+    }
     if (settings->speed > 0) {
         char speed[16];
         snprintf(speed, sizeof speed, "%d", settings->speed);
@@ -219,7 +235,7 @@ static void RigHamlibLoop(RigHamlibRun* run, pid_t parent) {
     while (RigHamlibGoOn(run, parent)) {
         uint64_t startMs = RigHamlibNowMs();
         if (!rig) {
-            rig = RigHamlibOpen(&run->settings);
+            rig = RigHamlibOpen(&run->settings, run->keyersLines);
             if (!rig) {
                 RigHamlibPublish(run, RigNoAnswer, 0, RigModeOther);
                 RigHamlibSleepUntil(run, parent, startMs + RigReopenMs);
@@ -240,35 +256,27 @@ static void RigHamlibLoop(RigHamlibRun* run, pid_t parent) {
     if (rig) RigHamlibClose(rig);
 }
 
-// Leaves the program behind: dies with it, has no terminal, no signal handler and no file of the
-// program's, and /dev/null for its standard streams; false when /dev/null cannot be had.
+// Leaves the program behind: dies with it, in a session of its own, with the default signal actions
+// (a closed socket under a write is a failed read, not the end); false when the program has ended.
 static bool RigHamlibDetach(pid_t parent) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // sent when the thread that forked ends: the program's main thread
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // sent when the thread that started it ends: the program's main thread
     if (getppid() != parent) return false;  // the program ended before the line above
     prctl(PR_SET_NAME, RigProcessName);
     setsid();
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; sig++)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
-    signal(SIGPIPE, SIG_IGN);  // a radio's socket closed under a write is a failed read, not the end
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0) return false;
-    for (int fd = 0; fd < 3; fd++) dup2(null, fd);
-    if (close_range(3, ~0u, 0) != 0) {
-        long max = sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); fd++) close(fd);
-    }
+    signal(SIGPIPE, SIG_IGN);
+    SpawnUnblockSignals();
     return true;
 }
 
-// The radio's process: detach, load Hamlib, read the radio until told to stop; never returns.
-[[noreturn]] static void RigHamlibChild(RigHamlibRun* run, pid_t parent) {
-    RigHamlib = RigHamlibState{};  // the program's copy of its own side, of no use here
+// The radio's process (the helper "radio"): the shared page at descriptor 3, the program's process id
+// as its word; detaches, loads Hamlib, reads the radio until told to stop; never returns.
+[[noreturn]] static void RigHamlibRole(int argc, char** argv) {
+    pid_t parent = argc > 0 ? (pid_t)atol(argv[0]) : 0;
+    void* page = mmap(nullptr, sizeof(RigHamlibRun), PROT_READ | PROT_WRITE, MAP_SHARED, 3, 0);
+    close(3);
+    if (page == MAP_FAILED || parent <= 0) _exit(2);
+    RigHamlibRun* run = (RigHamlibRun*)page;
+    if (run->magic != RigRunMagic) _exit(2);
     if (!RigHamlibDetach(parent)) _exit(1);
     if (!RigHamlibLoad(run)) {
         run->unusable.store(true);
@@ -278,6 +286,8 @@ static bool RigHamlibDetach(pid_t parent) {
     _exit(0);  // none of the program's exit handlers: they are the program's
 }
 
+const SpawnRole RigHamlibHelper = {"radio", RigHamlibRole};
+
 /* ----------------------------------------------------- the program's side */
 
 // Starts a radio's process for the run, its reading at link until it answers; false when none can be
@@ -286,9 +296,10 @@ static bool RigHamlibSpawn(int link) {
     RigHamlibRun* run = RigHamlib.run;
     run->stop.store(false);
     run->reading.store(RigPackReading(link, 0, RigModeOther));
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) RigHamlibChild(run, parent);
+    char parent[24];
+    snprintf(parent, sizeof parent, "%ld", (long)getpid());
+    const char* args[] = {parent, nullptr};
+    pid_t pid = SpawnHelper("radio", args, &RigHamlib.page, 1);
     RigHamlib.child = pid > 0 ? pid : 0;
     RigHamlib.restartMs = pid > 0 ? 0 : RigHamlibNowMs() + RigReopenMs;
     RigHamlib.checkMs = 0;
@@ -343,10 +354,23 @@ static void RigHamlibAtExit() { RigHamlibStop(); }
 // Makes the shared page of a run and starts the radio's process on it.
 static bool RigHamlibStart(const RigSettings* settings) {
     if (RigHamlib.run) return true;
-    void* page = mmap(nullptr, sizeof(RigHamlibRun), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) return false;
+    int fd = memfd_create("keylog-radio", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    void* page = MAP_FAILED;
+    if (ftruncate(fd, sizeof(RigHamlibRun)) == 0)
+        page = mmap(nullptr, sizeof(RigHamlibRun), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (page == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    RigHamlib.page = fd;
     RigHamlib.run = new (page) RigHamlibRun;
+    RigHamlib.run->magic = RigRunMagic;
     RigHamlib.run->settings = *settings;
+    // One cable: the radio's port is the keying port's device, which only the keyer's side opens; the
+    // radio's process opens the relay that stands for it.
+    RigHamlib.run->keyersLines =
+        PortCatRelay(settings->port, RigHamlib.run->settings.port, sizeof RigHamlib.run->settings.port);
     RigHamlibSpawn(RigWaiting);
     static bool atExit;
     if (!atExit) atexit(RigHamlibAtExit);
@@ -370,7 +394,9 @@ static void RigHamlibStop() {
         kill(child, SIGKILL);
         RigHamlibReap(child, RigStopWaitMs);  // a process stuck in the kernel is left to init after the exit
     }
+    if (RigHamlib.page >= 0) close(RigHamlib.page);
     RigHamlib = RigHamlibState{};
+    RigHamlib.page = -1;
     run->~RigHamlibRun();
     munmap(run, sizeof(RigHamlibRun));
 }
@@ -384,6 +410,13 @@ void RigHamlibInstall() { RigUseDriver(&RigHamlibDriver); }
 bool RigHamlibBuilt() { return true; }
 
 #else  // no Hamlib at build time: no driver, so a radio setting is reported and ignored
+
+#include <unistd.h>
+
+// No radio's process is ever started; one started by hand ends at once.
+[[noreturn]] static void RigHamlibNoRole(int, char**) { _exit(1); }
+
+const SpawnRole RigHamlibHelper = {"radio", RigHamlibNoRole};
 
 // Leaves the radio without a driver.
 void RigHamlibInstall() { RigUseDriver(nullptr); }

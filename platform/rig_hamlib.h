@@ -2,6 +2,10 @@
 // reads its frequency and mode five times a second and carries out tuning requests; the program
 // publishes each reading it finds there (platform/rig.h) and never loads Hamlib itself.
 #pragma once
+#include "platform/spawn.h"
+
+// The radio's process as a helper (platform/spawn.h), "radio".
+extern const SpawnRole RigHamlibHelper;
 
 // Makes Hamlib the radio's driver (a build without Hamlib has no radio: RigStart then says so).
 void RigHamlibInstall();

@@ -15,6 +15,12 @@ int TermPortOpen(int kind, int index, char* device, int cap);
 // The guard process's life (after the fork): waits until pipeFd closes, then writes the lines of
 // portFd low (serial: DTR and RTS off, the other modem bits comKept; parallel: the idle value) and ends.
 [[noreturn]] void TermPortGuard(int portFd, int pipeFd, int kind, int comKept);
+// Writes the lines of a port low (serial: the other modem bits comKept; parallel: the idle value). Signal-safe.
+void TermPortDropLines(int fd, int kind, int comKept);
+// Leaves a serial port not exclusive (TIOCNXCL) and at speed 0, so the next open raises no line. Signal-safe.
+void TermPortLeaveSerial(int fd);
+// The guard as a helper process (platform/spawn.h), "guard".
+extern const struct SpawnRole TermGuardRole;
 // Sets the lines from a register value: COM bit 0 DTR, bit 1 RTS; LPT the control register.
 void TermPortWrite(uint8_t value);
 // Puts the lines back and releases the port (the Backend entry).

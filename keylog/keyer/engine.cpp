@@ -180,8 +180,9 @@ void WriteKeyUp() {
     Keying.transmitting = true;
 }
 
-// Writes the key-down value.
+// Writes the key-down value; a port whose guard is lost ends the message instead (its lines stay low).
 void WriteKeyDown() {
+    if (PortGuardLost()) Keyer.stopSending = true;
     WritePort(KeyingPort.keyDown);
     Keying.transmitting = true;
 }

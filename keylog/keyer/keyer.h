@@ -31,6 +31,8 @@ extern char MessageTable[MessageCount + 1][MessageCapacity + 1];
 void LoadTexts();
 // Reads "Texts.lst" again when it can be read (the keyer start); silent otherwise.
 void ReloadTexts();
+// True, with the keyer's row saying so, when the keying port's guard is lost: nothing is keyed then.
+bool KeyerGuardLost();
 // Prepares and keys one message; returns when it is finished or stopped.
 void SendMessage(const char* text);
 // Keys a text built from a message entry ("TU " + entry 2, a queued " " + entry k): the same as

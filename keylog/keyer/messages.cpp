@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/port.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 
@@ -110,6 +111,19 @@ static void ExpandMarks(char* buf) {
     }
 }
 
+// True when the keying port's guard is lost: the keyer's row says so (in the keyer's area, beside the
+// message area) and whatever was being sent stops; nothing is keyed until the port is chosen again.
+bool KeyerGuardLost() {
+    if (!PortGuardLost()) return false;
+    Keyer.stopSending = true;
+    ScreenWindow(58, 21, 80, 21);
+    ScreenTextBackground(4);
+    ScreenTextColor(14);
+    ScreenWriteText(" KEYER GUARD LOST ");
+    PlaceEntryCursor();
+    return true;
+}
+
 // The entry a text to key comes from: the table entry it is, else the one it was built from.
 static int EntryOfText(const char* text) {
     for (int k = 1; k <= MessageCount; k++)
@@ -123,7 +137,7 @@ void SendMessage(const char* text) {
     ComposedEntry = 0;
     char buf[256];
     snprintf(buf, sizeof buf, "%s", text);
-    if (Station.modeCode != 1 || !buf[0]) return;
+    if (Station.modeCode != 1 || !buf[0] || KeyerGuardLost()) return;
     SendingSign before = Sending;
     Sending = {true, entry};
     ShowSendingSign();

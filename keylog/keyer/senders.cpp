@@ -223,6 +223,7 @@ static bool SenderKey(int code) {
 // from the opening to the closing, across the messages sent from here too. Each key waits 10 ms
 // first, a key typed ahead as well, so characters never follow closer than that.
 void KeyboardSender() {
+    if (KeyerGuardLost()) return;
     WriteKeyUp();
     Keying.senderOpen = true;
     SenderCaption(12, "KeyBoard sender:");

@@ -222,25 +222,45 @@ static bool PortHeldElsewhere(int choice) {
     return true;
 }
 
+// One cable: while the highlighted port's device is the radio's port too, the line under the list says so
+// (and is cleared again when the highlight moves on, unless it says something else by then).
+static void ShowSharedDevice(int choice, bool* sharing) {
+    int kind = choice >= 2 && choice <= 5 ? PortCom : PortNone;
+    bool shares = kind == PortCom && PortSharesRadio(kind, choice - 1);
+    if (shares) {
+        char device[256], line[80];
+        PortDeviceName(kind, choice - 1, device, sizeof device);
+        snprintf(line, sizeof line, "%s %s is the radio's port too", PortNames[choice] + 1, device);
+        OpenWindow(2, 25, 48, 25, 1, 14);
+        ScreenWriteText(line);
+    } else if (*sharing) {
+        OpenWindow(2, 25, 48, 25, 1, 1);
+    }
+    *sharing = shares;
+}
+
 // The keying-port screen; a choice read outside 1-7 is shown as " NONE" and kept as read unless changed.
 // A port whose device another program holds is told and the highlight goes to " NONE"; the port stays
 // the one kept in the settings, so the next start offers it again.
 int ChooseKeyingPortScreen() {
     bool valid = Station.portChoice >= 1 && Station.portChoice <= 7;
     int shown = valid ? Station.portChoice : 1;
-    int busy = 0;  // the first choice found held by another program
+    int busy = 0;          // the first choice found held by another program
+    bool sharing = false;  // the line under the list says the highlighted port is the radio's too
     DrawPortScreen();
     for (;;) {
         for (int c = 1; c <= 7; c++) {
             OpenWindow(50, 17 + c, 55, 17 + c, c == shown ? 3 : 1, c == shown ? 15 : 7);
             ScreenWriteText(PortNames[c]);
         }
+        ShowSharedDevice(shown, &sharing);
         OpenWindow(49, 18, 49, 18, 1, 1);
         int key = ReadSetupKey();
         if (key == KeyEnter) {
             if (!PortHeldElsewhere(shown)) break;
             if (!busy) busy = shown;
             shown = 1;
+            sharing = false;  // the line now says the port is in use
             continue;
         }
         if (key == KeyCtrlS) {
