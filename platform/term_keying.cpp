@@ -90,13 +90,13 @@ static bool KeyingSleepToEdge(uint64_t atUs, uint32_t seen) {
 
 /* -------------------------------------------------------------- thread */
 
-// Writes one edge unless a cut or a halt came first; the flag around it lets a cut or a halt wait
+// Writes one edge (the backend's port write: the terminal's TermPortWrite) unless a cut or a halt came first; the flag around it lets a cut or a halt wait
 // for a write under way.
 static void KeyingWriteEdge(uint64_t index, uint8_t value) {
     TermKeying.writing.store(1, std::memory_order_seq_cst);
     if (!TermKeying.halted.load(std::memory_order_seq_cst) &&
         index >= TermKeying.cutBefore.load(std::memory_order_seq_cst))
-        TermPortWrite(value);
+        Platform.portWrite(value);
     TermKeying.writing.store(0, std::memory_order_seq_cst);
 }
 
@@ -165,7 +165,7 @@ void TermKeyingPlan(const PortEdge* edges, int count) {
     if (!KeyingStart()) {
         for (int i = 0; i < count; i++) {
             TermSleepUntilUs(edges[i].atUs);
-            TermPortWrite(edges[i].value);
+            Platform.portWrite(edges[i].value);
         }
         return;
     }
