@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
+#include "platform/keys.h"
 #include "platform/port.h"
 #include "platform/term_devices.h"
 #include "platform/term_keying.h"
@@ -145,6 +147,27 @@ TEST(TermExecutor, AHaltStopsTheThreadForGood) {
     });
     ASSERT_EQ(r.end, EndReturned) << r.err;
     EXPECT_EQ(r.err, "1");
+}
+
+TEST(TermExecutor, TheProgramsWaitWhileKeyingEndsWhenAKeyArrives) {
+    // Standard input is a pipe; a key typed 50 ms into a wait of 500 ms ends it then, so the program
+    // can show it while the thread keys.
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        int p[2];
+        if (pipe(p) != 0 || dup2(p[0], 0) < 0) abort();
+        Term.wakePipe[0] = Term.wakePipe[1] = -1;  // no terminal started: no resize pipe either
+        std::thread typist([&p] {
+            SleepMs(50);
+            if (write(p[1], "q", 1) != 1) abort();
+        });
+        uint64_t start = RealUs(), deadline = start + 500000;
+        while (KeyQueueCount() == 0 && RealUs() < deadline) TermWaitUntilUs(deadline);
+        uint64_t took = RealUs() - start;
+        typist.join();
+        fprintf(stderr, "%d %d", KeyQueueCount() > 0 ? KeyRead() : -1, took >= 50000 && took < 200000);
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    EXPECT_EQ(r.err, "113 1");
 }
 
 /* ------------------------------------------------ on the serial device */
