@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # Runs a program on a pseudo-terminal of its own and relays it to this terminal both ways, until the
 # file FREEZE appears: from then on the program's output is no longer read (a terminal that stopped
-# reading: a frozen emulator, a stalled ssh link), while what is typed still reaches it. At the freeze
-# the pseudo-terminal's output buffer is filled, so the program's next write to its terminal blocks.
+# reading: a frozen emulator, a stalled ssh link), while what is typed still reaches it. While frozen
+# the pseudo-terminal's output buffer is kept full, so the program's writes to its terminal block.
 # When FREEZE is removed the output flows again. Ends with the program's exit code.
 #
 # Usage: frozen_pty.py FREEZE PROGRAM [ARG...]
@@ -37,15 +37,17 @@ code = 1
 try:
     while True:
         now_frozen = os.path.exists(freeze)
-        if now_frozen and not frozen:
+        if now_frozen:
+            # Kept full while frozen: the kernel moves some of it on to its own buffers now and then.
             filled = 0
             try:
                 while True:
                     filled += os.write(filler, b"\0" * 4096)
             except BlockingIOError:
                 pass
-            with open(freeze + ".filled", "w") as f:
-                f.write("%d\n" % filled)
+            if not frozen:
+                with open(freeze + ".filled", "w") as f:
+                    f.write("%d\n" % filled)
         frozen = now_frozen
         ready, _, _ = select.select([0] if frozen else [0, master], [], [], 0.05)
         if 0 in ready:
