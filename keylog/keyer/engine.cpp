@@ -230,7 +230,8 @@ static void SendingWait(uint64_t untilUs, bool read) {
     for (;;) {
         uint64_t now = ClockUs();
         if (now >= untilUs) break;
-        uint64_t tickUs = now + (uint64_t)ClockIdleWaitMs(1000) * 1000;
+        int tickMs = ClockIdleWaitMs(1000);
+        uint64_t tickUs = now + (uint64_t)(tickMs > 0 ? tickMs : 1) * 1000;
         ClockWaitInputUntilUs(tickUs < untilUs ? tickUs : untilUs);
         RefreshClock();
         if (read && ClockUs() < untilUs)
