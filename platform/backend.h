@@ -18,6 +18,12 @@ enum PortOpenResult { PortFailed = 0, PortOpened = 1, PortBusy = 2 };
 // What the sidetone's stream is told.
 enum SoundStep { SoundReady = 0, SoundStart = 1, SoundStop = 2 };
 
+// A planned change of the keying port's lines: the register value from the monotonic time atUs on.
+struct PortEdge {
+    uint64_t atUs;
+    uint8_t value;
+};
+
 // The backend's entries; every one must be set.
 struct Backend {
     // Shows the virtual screen (draws only cells changed since the last call).
@@ -39,8 +45,20 @@ struct Backend {
     // Opens the keying port: kind 1 COM, 2 LPT; index 1-4. Gives PortOpened, PortFailed, or PortBusy when
     // another program holds the device; the device's name goes to device (cap bytes) in every case.
     int (*portOpen)(int kind, int index, char* device, int cap);
-    // Sets the keying port's control lines to a register value.
+    // Sets the keying port's control lines to a register value at once (what the keying executor does at
+    // each planned instant).
     void (*portWrite)(uint8_t value);
+    // Hands planned changes of the keying port's lines (in time order, none before one handed earlier) to
+    // the keying executor, which sets the lines at their instants; a change whose time has passed is made
+    // at once. The caller never waits for the lines.
+    void (*portPlan)(const PortEdge* edges, int count);
+    // Waits until the monotonic clock reaches deadlineUs or input arrives, whichever is first; input read
+    // meanwhile goes to the key queue. The headless backend only moves its clock (its keys come when the
+    // program looks for them).
+    void (*waitUntilUs)(uint64_t deadlineUs);
+    // How long before a character's first edge its plan is handed to the keying executor: the time the
+    // program may need to wake and plan (0 on a virtual clock, where planning takes no time).
+    uint64_t planLeadUs;
     // Releases the keying port, restoring its lines.
     void (*portClose)();
     // Turns the sidetone on at hz, or off when hz is 0, from the monotonic time atUs on (edges come in

@@ -40,6 +40,13 @@ void ClockWaitUntilUs(uint64_t deadlineUs) {
     Platform.sleepUntilUs(deadlineUs);
 }
 
+// Waits until deadlineUs or the next input; the screen is shown first.
+void ClockWaitInputUntilUs(uint64_t deadlineUs) {
+    if (Platform.monoUs() >= deadlineUs) return;
+    Platform.present();
+    Platform.waitUntilUs(deadlineUs);
+}
+
 // The wall-clock date and time.
 void ClockNow(WallTime* out) { Platform.wallTime(out); }
 

@@ -14,6 +14,9 @@ void ClockWait(int ms);
 void ClockWaitUntil(uint64_t deadlineMs);
 // Waits until the monotonic clock reaches deadlineUs, precisely (for keying).
 void ClockWaitUntilUs(uint64_t deadlineUs);
+// Waits until the monotonic clock reaches deadlineUs or input arrives, whichever is first (shows the
+// screen first); keys read meanwhile wait in the key queue.
+void ClockWaitInputUntilUs(uint64_t deadlineUs);
 // The wall-clock date and time.
 void ClockNow(WallTime* out);
 // The UTC date and time of a moment in seconds since 1970: contest logs are kept in UTC, so neither

@@ -14,6 +14,7 @@ HeadlessState Headless;
 // Moves the virtual clock forward (never back) and finishes an idle step it passes.
 static void HeadlessAdvance(uint64_t us) {
     if (us > Headless.nowUs) Headless.nowUs = us;
+    HeadlessKeyingCatchUp();
     if (Headless.idleEndUs && Headless.nowUs >= Headless.idleEndUs) {
         Headless.idleEndUs = 0;
         Headless.next++;
@@ -116,8 +117,11 @@ static int HeadlessPortOpen(int kind, int index, char* device, int cap) {
 // Records a port write.
 static void HeadlessPortWrite(uint8_t value) { Headless.port.push_back({Headless.nowUs, value}); }
 
-// Records the release of the port as value -1.
-static void HeadlessPortClose() { Headless.port.push_back({Headless.nowUs, -1}); }
+// Records the release of the port as value -1; what was planned beyond now is dropped.
+static void HeadlessPortClose() {
+    HeadlessKeyingCut();
+    Headless.port.push_back({Headless.nowUs, -1});
+}
 
 // Records a tone change at the time of its edge.
 static void HeadlessSpeaker(int hz, uint64_t atUs) { Headless.speaker.push_back({atUs, hz}); }
@@ -142,6 +146,9 @@ void HeadlessInstall() {
     Platform.memAvailable = HeadlessMemAvailable;
     Platform.portOpen = HeadlessPortOpen;
     Platform.portWrite = HeadlessPortWrite;
+    Platform.portPlan = HeadlessPortPlan;
+    Platform.waitUntilUs = HeadlessSleepUntilUs;
+    Platform.planLeadUs = Headless.planLeadUs;
     Platform.portClose = HeadlessPortClose;
     Platform.speaker = HeadlessSpeaker;
     Platform.sound = HeadlessSound;
@@ -153,6 +160,7 @@ void HeadlessInstall() {
     Headless.exhaustedUs = 0;
     Headless.shutDown = false;
     Headless.port.clear();
+    Headless.planned.clear();
     Headless.speaker.clear();
     Headless.sound.clear();
 }

@@ -46,6 +46,8 @@ struct HeadlessState {
     uint64_t idleEndUs;                 // end of the idle step in progress, 0 when none
     uint64_t exhaustedUs;               // virtual time the script ran out, 0 while it lasts
     std::vector<HeadlessMark> port;     // keying port writes (first entry of a run: open)
+    std::vector<HeadlessMark> planned;  // port edges planned for instants the virtual clock has not reached
+    uint64_t planLeadUs;                // the lead of a character's plan (0 unless a test sets it)
     std::vector<HeadlessMark> speaker;  // tone changes, at the times of their edges
     std::vector<HeadlessMark> sound;    // the sidetone stream's steps (SoundReady, SoundStart, SoundStop)
     int portKind, portIndex;            // the port that was opened last
@@ -60,3 +62,13 @@ enum { HeadlessGraceMs = 60 * 60 * 1000 };
 
 // Installs the headless entries in Platform and resets the backend (keeping the script and hooks).
 void HeadlessInstall();
+
+/* ----------------------------------------------- the keying executor's stand-in */
+
+// Takes planned port edges: each is recorded in Headless.port at its own instant, once the virtual
+// clock has reached it (the Backend entry).
+void HeadlessPortPlan(const PortEdge* edges, int count);
+// Records the planned edges the virtual clock has reached; the clock calls it whenever it moves.
+void HeadlessKeyingCatchUp();
+// Drops the planned edges not yet reached (the port is released).
+void HeadlessKeyingCut();

@@ -34,10 +34,20 @@ int PortOpen(int kind, int index, char* device, size_t cap) {
     return result;
 }
 
-// Writes the control register value to the open port.
+// Writes the control register value to the open port now: a plan of one edge, so that the keying
+// executor stays the only writer of the lines.
 void PortWrite(uint8_t value) {
-    if (PortOpenKind != PortNone) Platform.portWrite(value);
+    PortEdge now = {Platform.monoUs(), value};
+    PortPlan(&now, 1);
 }
+
+// Hands planned values to the keying executor.
+void PortPlan(const PortEdge* edges, int count) {
+    if (PortOpenKind != PortNone && count > 0) Platform.portPlan(edges, count);
+}
+
+// The lead of a character's plan.
+uint64_t PortPlanLeadUs() { return Platform.planLeadUs; }
 
 // Releases the open port.
 void PortClose() {

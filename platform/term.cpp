@@ -29,6 +29,7 @@
 #include "platform/screen.h"
 #include "platform/term_devices.h"
 #include "platform/term_glyphs.h"
+#include "platform/term_keying.h"
 #include "platform/term_state.h"
 
 #include <term.h>  // setupterm: the terminal's description before curses starts
@@ -220,6 +221,7 @@ static void TermStart() {
 
 // Puts the terminal back as it was found, and the keying port and the tone; later calls do nothing.
 void TermShutdown() {
+    TermKeyingHalt();
     TermPortRelease();
     TermSoundStop();
     if (!Term.active) return;
@@ -244,6 +246,8 @@ static void TermInstallClock() {
     Platform.monoMs = TermMonoMs;
     Platform.monoUs = TermMonoUs;
     Platform.sleepUntilUs = TermSleepUntilUs;
+    Platform.waitUntilUs = TermWaitUntilUs;
+    Platform.planLeadUs = TermKeyingLeadUs;
     Platform.wallTime = TermWallTime;
     Platform.memAvailable = TermMemAvailable;
 }
@@ -255,7 +259,8 @@ void TermInstall() {
     TermInstallClock();
     Platform.portOpen = TermPortOpen;
     Platform.portWrite = TermPortWrite;
-    Platform.portClose = TermPortClose;
+    Platform.portPlan = TermKeyingPlan;
+    Platform.portClose = TermKeyingClose;
     Platform.speaker = TermSpeaker;
     Platform.sound = TermSound;
     Platform.shutdown = TermShutdown;
@@ -273,19 +278,28 @@ static int TermNoPortOpen(int, int, char* device, int cap) {
     return PortFailed;
 }
 static void TermNoPortWrite(uint8_t) {}
+static void TermNoPortPlan(const PortEdge*, int) {}
 static void TermNoPortClose() {}
 static void TermNoSpeaker(int, uint64_t) {}
 static void TermNoSound(int) {}
 static void TermNoShutdown() {}
 static void TermPlainExit(int code) { exit(code); }
+// A wait with no input to look at: a plain sleep to the deadline.
+static void TermPlainWaitUntilUs(uint64_t deadlineUs) {
+    struct timespec ts = {(time_t)(deadlineUs / 1000000u), (long)(deadlineUs % 1000000u) * 1000};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
 
 // Fills Platform for a run without the terminal.
 void TermInstallPlain() {
     Platform.present = TermNoPresent;
     Platform.waitInput = TermNoInput;
     TermInstallClock();
+    Platform.waitUntilUs = TermPlainWaitUntilUs;
     Platform.portOpen = TermNoPortOpen;
     Platform.portWrite = TermNoPortWrite;
+    Platform.portPlan = TermNoPortPlan;
     Platform.portClose = TermNoPortClose;
     Platform.speaker = TermNoSpeaker;
     Platform.sound = TermNoSound;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/term_devices.h"
+#include "platform/term_keying.h"
 #include "platform/term_state.h"
 
 // Signals that end the process with exit code 128 + the signal: every one whose default is to end it.
@@ -34,8 +35,9 @@ void TermWriteAll(const char* bytes, int len) {
     }
 }
 
-// Puts the keying port, the tone and the terminal back from a signal handler; only the first restore does anything.
+// Puts the keying port (its executor stopped first), the tone and the terminal back from a signal handler; only the first restore does anything.
 void TermRestoreFromSignal() {
+    TermKeyingHalt();
     TermPortRelease();
     TermSoundSilence();
     if (!Term.active) return;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/term_devices.h"
+#include "platform/term_keying.h"
 #include "platform/term_state.h"
 
 enum {
@@ -131,4 +132,20 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
 void TermKeyingWaitInput(uint64_t deadlineMs) {
     if (deadlineMs != 0) TermTimingIdle();
     TermWaitInput(deadlineMs);
+}
+
+// The keying thread's scheduling, taken by the thread itself: timer slack of 1 ns and, where the system
+// allows it, a real-time priority above the lowest (so that another real-time thread of the program at
+// the lowest, the sidetone's, never holds an edge back); else the normal class with the short slice.
+void TermTimingKeyingThread() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (sched_getscheduler(0) != SCHED_OTHER) return;  // a class the operator chose stays
+    UseNormalScheduling();
+    if (!TermTiming.realTimeAllowed) return;
+    struct sched_param param;
+    memset(&param, 0, sizeof param);
+    for (int priority = 2; priority >= 1; priority--) {
+        param.sched_priority = priority;
+        if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) return;
+    }
 }

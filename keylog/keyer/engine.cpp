@@ -1,10 +1,14 @@
 // The Morse keying engine: the keying port's values, the Morse patterns, the speeds and
 // the senders that key a prepared text element by element.
 //
-// Every wait runs to a deadline that follows on from the previous one, so the length
-// of each element is its number of units whatever the work between two waits costs;
-// only a wait that ends far too late starts the count afresh, so that one delay
-// lengthens one element and never shortens the ones after it.
+// The engine plans, the keying executor keys: each character becomes its edges (instant, port
+// value) before it begins, and the platform's executor sets the lines at those instants while the
+// program goes on reading keys, drawing and refreshing the clock. A program held up (a terminal that
+// stops reading) can only start the next character later; it never lengthens a key-down.
+//
+// Every instant follows on from the previous one, so the length of each element is its number of
+// units whatever the work between two waits costs; only a wait that ends far too late starts the
+// count afresh, so that one delay lengthens one space and never shortens what comes after it.
 #include "keylog/keyer/engine.h"
 
 #include <stdio.h>
@@ -163,9 +167,31 @@ void StartKeyer(int choice) {
     Keying.unitMs = UnitOf(Station.speedIndex);
 }
 
-// Writes one of the port's values when a port is open.
+/* ------------------------------------------------------------ the timeline */
+
+// The time of the next planned change and where the next wait counts from: the deadline just
+// reached, or now when it is long past (the start of a text, or a program held up for a while); the
+// deadlines then start afresh from here.
+static uint64_t EdgeUs() {
+    uint64_t now = ClockUs();
+    if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
+    return Keying.deadlineUs;
+}
+
+// The first edge of a character planned now: on the deadline, but never so soon that the plan could
+// reach the keying executor after it (then the character begins a little later, whole).
+static uint64_t PlanStartUs() {
+    uint64_t start = EdgeUs(), soonest = ClockUs() + PortPlanLeadUs() / 4;
+    if (start < soonest) start = Keying.deadlineUs = soonest;
+    return start;
+}
+
+// One of the port's values, planned for the deadline (or now when that has passed).
 static void WritePort(uint8_t value) {
-    if (KeyingPort.kind != PortNone) PortWrite(value);
+    if (KeyingPort.kind == PortNone) return;
+    uint64_t now = ClockUs();
+    PortEdge edge = {Keying.deadlineUs > now ? Keying.deadlineUs : now, value};
+    PortPlan(&edge, 1);
 }
 
 // Writes the idle value.
@@ -198,19 +224,35 @@ void RestoreKeyingPort() {
 
 /* --------------------------------------------------------------- waits */
 
-// The time of a key edge and where the next wait counts from: the deadline just reached, or now
-// when it is long past (the start of a text, or a wait that ended far too late); the deadlines then
-// start afresh from here.
-static uint64_t EdgeUs() {
-    uint64_t now = ClockUs();
-    if (now > Keying.deadlineUs + KeyingSlipUs) Keying.deadlineUs = now;
-    return Keying.deadlineUs;
+// The program's wait while the keying executor keys: the screen shown, the clock refreshed and the
+// keys read as they come (handed to the in-sending handler when read is set, else left in the queue),
+// until the monotonic time untilUs. Keys still waiting at the end are handled then.
+static void SendingWait(uint64_t untilUs, bool read) {
+    for (;;) {
+        uint64_t now = ClockUs();
+        if (now >= untilUs) break;
+        int tickMs = ClockIdleWaitMs(1000);
+        uint64_t tickUs = now + (uint64_t)(tickMs > 0 ? tickMs : 1) * 1000;
+        ClockWaitInputUntilUs(tickUs < untilUs ? tickUs : untilUs);
+        RefreshClock();
+        if (read && ClockUs() < untilUs)
+            while (KeyQueueCount() > 0) HandleKeyWhileSending();
+    }
+    if (read)
+        while (KeyPressed()) HandleKeyWhileSending();
 }
 
-// Waits us on from the last deadline.
+// Waits for an instant of the keying as far as the program must: up to the lead before it, where the
+// next character is planned.
+static void WaitForInstant(uint64_t atUs, bool read) {
+    uint64_t lead = PortPlanLeadUs();
+    SendingWait(atUs > lead ? atUs - lead : 0, read);
+}
+
+// Waits us on from the last deadline (keys read meanwhile wait in the queue).
 static void WaitOnDeadline(uint64_t us) {
     Keying.deadlineUs = EdgeUs() + us;
-    ClockWaitUntilUs(Keying.deadlineUs);
+    WaitForInstant(Keying.deadlineUs, false);
 }
 
 // Waits ms on the keying deadlines.
@@ -220,50 +262,80 @@ void KeyerWaitMs(int ms) {
 
 // Waits one current unit, then hands every waiting key to the in-sending handler.
 static void WaitUnitAndRead() {
-    WaitOnDeadline((uint64_t)Keying.currentUnit * 1000);
-    while (KeyPressed()) HandleKeyWhileSending();
+    Keying.deadlineUs = EdgeUs() + (uint64_t)Keying.currentUnit * 1000;
+    WaitForInstant(Keying.deadlineUs, true);
 }
 
-// Key down: the line and, with the sound on, the sidetone from the same edge.
-static void KeyDown() {
-    WriteKeyDown();
-    if (Keyer.soundOn) SpeakerOnAt(SidetoneHz, EdgeUs());
-}
+// Waits until everything planned has been keyed: the edges of the message are behind.
+static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs, false); }
 
-// Key up: the line and the sidetone's end at the same edge.
-static void KeyUp() {
-    WriteKeyUp();
-    SpeakerOffAt(EdgeUs());
+/* ------------------------------------------------------------ planning */
+
+// Plans the elements of a pattern from start on at unit (element d units down, one unit up between
+// two): the port's edges to the keying executor and the sidetone's to the speaker, all before the
+// first begins. Returns the instant of the last key-up.
+static uint64_t PlanElements(const char* pattern, uint64_t start, uint64_t downLessUs, uint64_t unitUs,
+                             uint64_t gapUs) {
+    PortEdge edges[2 * 8];
+    int n = 0;
+    uint64_t at = start;
+    for (const char* d = pattern; *d && n + 2 <= (int)(sizeof edges / sizeof edges[0]); d++) {
+        if (d != pattern) at += gapUs;
+        edges[n++] = {at, KeyingPort.keyDown};
+        if (Keyer.soundOn) SpeakerOnAt(SidetoneHz, at);
+        at += unitUs * (uint64_t)(*d - '0') - downLessUs;
+        edges[n++] = {at, KeyingPort.keyUp};
+        SpeakerOffAt(at);
+    }
+    if (KeyingPort.kind != PortNone) PortPlan(edges, n);
+    Keying.transmitting = true;
+    return at;
 }
 
 // Key-up and the transmitter lead time, in which the sidetone's stream starts; the deadlines of the
 // message count from here.
 void BeginMessage() {
+    uint64_t now = ClockUs();
+    if (Keying.deadlineUs < now) Keying.deadlineUs = now;
     WriteKeyUp();
     if (Keyer.soundOn) SpeakerStart();
-    Keying.deadlineUs = ClockUs();
     WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
 }
 
-// The transmitter released and the tone's stream ended; inside the keyboard sender the transmitter
-// stays on (key-up) until the sender closes.
+// The transmitter released and the tone's stream ended once the message's last edge is behind; inside
+// the keyboard sender the transmitter stays on (key-up) until the sender closes.
 void EndMessage() {
     if (!Keying.senderOpen || !Keying.transmitting) WriteIdle();
-    SpeakerOff();
+    uint64_t now = ClockUs();
+    SpeakerOffAt(Keying.deadlineUs > now ? Keying.deadlineUs : now);
+    WaitForTimelineEnd();
     SpeakerStop();
 }
 
 /* ---------------------------------------------------------- the senders */
 
-// One character of a running text: each element, then the character space. A character once
-// begun is keyed whole (a dash cut short would put another letter on the air); Esc ends the text
-// after its character space.
+// One character of a running text: its elements planned at the current unit before the first begins,
+// then the character space. A character once begun is keyed whole at the unit it began with (a dash
+// cut short would put another letter on the air); keys are read meanwhile on its unit steps, and a
+// speed step or Esc acts from the character space on. Esc ends the text after its character space.
 void SendChar(int code) {
     if (code < 34 || code > 90) return;
-    for (const char* d = PatternOf(code); *d; d++) {
-        KeyDown();
-        for (int n = 0; n < *d - '0'; n++) WaitUnitAndRead();
-        KeyUp();
+    const char* pattern = PatternOf(code);
+    if (*pattern) {
+        uint64_t unit = (uint64_t)Keying.currentUnit * 1000;
+        uint64_t look = PlanStartUs();
+        uint64_t lastUp = PlanElements(pattern, look, 0, unit, unit);
+        for (const char* d = pattern; *d; d++) {
+            if (d != pattern) {
+                look += unit;
+                WaitForInstant(look, true);
+            }
+            for (int n = 0; n < *d - '0'; n++) {
+                look += unit;
+                WaitForInstant(look, true);
+            }
+        }
+        Keying.deadlineUs = lastUp;
         WaitUnitAndRead();
     }
     RefreshClock();
@@ -284,13 +356,13 @@ void KeyChar(int code) {
     } else if (*pattern && Keyer.soundOn) {
         SpeakerStart();
     }
-    for (const char* d = pattern; *d; d++) {
-        KeyDown();
-        KeyerWaitMs(u * (*d - '0') - 5);
-        KeyUp();
-        KeyerWaitMs(u - 3);
+    if (*pattern) {
+        uint64_t unit = (uint64_t)u * 1000;
+        uint64_t lastUp = PlanElements(pattern, PlanStartUs(), 5000, unit, unit - 3000);
+        Keying.deadlineUs = lastUp + unit - 3000;
+        WaitForTimelineEnd();
+        SpeakerStop();
     }
-    if (*pattern) SpeakerStop();
     KeyerWaitMs(2 * u - 10);
 }
 

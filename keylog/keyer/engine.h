@@ -1,5 +1,6 @@
 // The Morse keying engine: the keying port and its three values, the Morse patterns,
-// the speeds, and the senders that key a text element by element on deadlines.
+// the speeds, and the senders that plan a text character by character on deadlines for the
+// platform's keying executor.
 #pragma once
 #include <stdint.h>
 
@@ -38,7 +39,8 @@ extern const char* MorseTable[256];
 // The engine's running state: the global unit and the keying of the text in hand.
 struct KeyingState {
     int unitMs;          // the global unit, from SpeedTable by StepSpeed
-    uint64_t deadlineUs; // end of the last wait: every wait runs on from here, so errors never add up
+    uint64_t deadlineUs; // the timeline's present end (the last planned instant): every wait and plan runs on
+                         // from here, so errors never add up
     int normalUnit;      // of the running text: the unit of its speed
     int textUnit;        // of the running text: the unit of plain characters (two thirds under half-baud)
     int currentUnit;     // of the running text: the unit of the next wait
@@ -77,7 +79,8 @@ void BeginMessage();
 void EndMessage();
 // Waits ms on the keying deadlines (the keyboard sender's space).
 void KeyerWaitMs(int ms);
-// Keys one character of a running text at its current unit, reading keys between unit waits.
+// Keys one character of a running text at its current unit: planned whole before it begins, keys read
+// while it is keyed.
 void SendChar(int code);
 // Keys one typed character at the global unit with the fixed corrections; reads no key.
 void KeyChar(int code);
