@@ -276,6 +276,10 @@ static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs, false); }
 // first begins. Returns the instant of the last key-up.
 static uint64_t PlanElements(const char* pattern, uint64_t start, uint64_t downLessUs, uint64_t unitUs,
                              uint64_t gapUs) {
+    if (PortGuardLost()) {  // its lines stay low: the message ends instead of keying the character
+        Keyer.stopSending = true;
+        return start;
+    }
     PortEdge edges[2 * 8];
     int n = 0;
     uint64_t at = start;

@@ -25,6 +25,7 @@
 #include "platform/backend.h"
 #include "platform/port.h"
 #include "platform/term_devices.h"
+#include "platform/term_keying.h"
 
 #ifndef TIOCGEXCL
 #define TIOCGEXCL 0x80045440
@@ -272,6 +273,13 @@ pid_t GuardOf(pid_t parent) {
     return found;
 }
 
+// The monotonic clock in microseconds, the keying executor's clock.
+uint64_t MonotonicUs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000u + (uint64_t)t.tv_nsec / 1000u;
+}
+
 // Sends one byte on a pipe.
 void Say(int fd, char c) {
     if (write(fd, &c, 1) != 1) _exit(3);
@@ -296,7 +304,11 @@ TEST(TermOneCable, AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKey
         setenv("KEYLOG_COM1", Device(), 1);
         Platform.portOpen = TermPortOpen;
         Platform.portWrite = TermPortWrite;
+        Platform.portPlan = TermKeyingPlan;  // the keying executor writes the lines, as in keylog
+        Platform.monoUs = MonotonicUs;
         Platform.portClose = TermPortClose;
+        close(up[0]);
+        close(down[1]);
         char device[256];
         if (PortOpen(PortCom, 1, device, sizeof device) != PortOpened) Say(up[1], 'o');
         pid_t guard = GuardOf(getpid());
@@ -315,6 +327,8 @@ TEST(TermOneCable, AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKey
         Say(up[1], PortGuardLost() ? 'w' : 'x');
         for (;;) pause();
     }
+    close(up[1]);  // a keyer that dies ends the pipe, so no wait below outlives it
+    close(down[0]);
     ASSERT_EQ(Hear(up[0]), 'k');
     EXPECT_TRUE(Within2s([&] { return Lines(watch) == (Dtr | Rts); }));
     Say(down[1], 'g');
@@ -327,5 +341,5 @@ TEST(TermOneCable, AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKey
     waitpid(keyer, nullptr, 0);
     // The keyer is gone with no guard: nothing raised the lines, and the device is held no longer.
     EXPECT_EQ(Lines(watch), 0);
-    for (int fd : {up[0], up[1], down[0], down[1], watch}) close(fd);
+    for (int fd : {up[0], down[1], watch}) close(fd);
 }
