@@ -38,7 +38,7 @@ stop_sound() {
     wait 2>/dev/null
 }
 trap 'stop_sound; cleanup' EXIT
-export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse
+export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse KEYLOG_SOUND_TIMELINE="$WORK/timeline"
 for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
@@ -53,7 +53,7 @@ through_to_own_call Enter
 cw_new_contest
 
 # The recording runs from before the first message until well after it.
-parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/tone.raw" &
+python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/tone.raw" "$WORK/tone.clock" &
 REC_PID=$!
 sleep 1
 tm send-keys -t main F1
@@ -63,7 +63,7 @@ wait "$REC_PID" 2>/dev/null
 REC_PID=
 
 # P .--.  A .-  R .-.  I ..  S ...  at 40 ms a unit
-python3 "$HERE/sidetone_measure.py" "$WORK/tone.raw" 588 2 3 6 \
+python3 "$HERE/sidetone_measure.py" --clock "$WORK/tone.clock" --edges "$WORK/timeline" --offset 5 "$WORK/tone.raw" 588 2 3 6 \
     40 120 120 40  40 120  40 120 40  40 40  40 40 40 || { echo "FAIL: the sidetone"; exit 1; }
 
 # Idle: nothing streamed, nothing to mix.
@@ -81,7 +81,7 @@ awk -v k="$kp" -v s="$sp" 'BEGIN { exit !(k < 0.5 && s < 0.5) }' || { echo "FAIL
 pactl list sink-inputs | grep -q "keylog" && { echo "FAIL: keylog holds a stream between messages"; exit 1; }
 
 # The keyboard sender: each typed letter opens a stream of its own, and sounds whole (U - 5 ms).
-parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/sender.raw" &
+python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/sender.raw" "$WORK/sender.clock" &
 REC_PID=$!
 sleep 1
 tm send-keys -t main M-k
@@ -96,7 +96,7 @@ sleep 1
 kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
-python3 "$HERE/sidetone_measure.py" "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
+python3 "$HERE/sidetone_measure.py" --clock "$WORK/sender.clock" --edges "$WORK/timeline" --offset 5 "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
 
 tm send-keys -t main M-q
 step "quit?" y
