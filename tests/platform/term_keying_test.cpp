@@ -197,38 +197,25 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
 
 namespace {
 
-// How often the sidetone's thread has gone to sleep so far (-1 when there is no such thread).
+// How often the sidetone's process has gone to sleep so far (-1 when there is none).
 long SidetoneSleeps() {
-    char path[300], line[128];
-    DIR* tasks = opendir("/proc/self/task");
-    struct dirent* e;
-    while (tasks && (e = readdir(tasks)) != nullptr) {
-        int tid = atoi(e->d_name);
-        if (tid <= 0) continue;
-        snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
-        FILE* f = fopen(path, "r");
-        if (!f) continue;
-        bool found = fgets(line, sizeof line, f) && strcmp(line, "sidetone\n") == 0;
-        fclose(f);
-        if (!found) continue;
-        snprintf(path, sizeof path, "/proc/self/task/%d/status", tid);
-        f = fopen(path, "r");
-        long n = -1;
-        while (f && fgets(line, sizeof line, f))
-            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
-        if (f) fclose(f);
-        closedir(tasks);
-        return n;
-    }
-    if (tasks) closedir(tasks);
-    return -1;
+    int pid = TermSoundProcessId();
+    if (pid <= 0) return -1;
+    char path[64], line[128];
+    snprintf(path, sizeof path, "/proc/%d/status", pid);
+    FILE* f = fopen(path, "r");
+    long n = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+    if (f) fclose(f);
+    return n;
 }
 
 }  // namespace
 
 TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
-    // On ALSA's "null" device: readied, the thread sleeps; a message's stream wakes it every few
-    // milliseconds; stopped, it sleeps again until the next message.
+    // On ALSA's "null" device: readied, the sidetone's process sleeps; a message's stream wakes it
+    // every few milliseconds; stopped, it sleeps again until the next message.
     HarnessResult r = HarnessRun(HarnessScript(), [] {
         setenv("KEYLOG_SOUND", "null", 1);
         TermSound(SoundReady);
@@ -256,7 +243,7 @@ TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
             fprintf(stderr, " (sleeps: ready %ld, streaming %ld, stopped %ld)", ready, streaming, stopped);
     });
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone thread: no ALSA \"null\" device here";
+    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone process: no ALSA \"null\" device here";
     EXPECT_EQ(r.err, "1 1 1 1");
 }
 
