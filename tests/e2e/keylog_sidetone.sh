@@ -4,7 +4,10 @@
 # sink's monitor is recorded with parec while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
 # each as long as its key-down (+-2 ms), at 588 Hz, rising and falling in 3-6 ms (10 % to 90 %), the
 # first tone of the run included. Then, with the recording stopped, 5 s of idle: keylog and the
-# server each use less than 0.5 % of a core. Last, two letters of the keyboard sender sound whole.
+# server each use less than 0.5 % of a core. Then two letters of the keyboard sender sound whole.
+# Every tone is laid on the monotonic clock beside the key edges keylog was given: edges that came at
+# their instants keep one constant delay; edges handed over ahead (the same message played by the
+# sidetone's own code) sound within 5 ms of them.
 #
 # Usage: keylog_sidetone.sh BUILD_DIR
 
@@ -97,6 +100,24 @@ kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
 python3 "$HERE/sidetone_measure.py" --clock "$WORK/sender.clock" --edges "$WORK/timeline" --offset 5 "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
+
+# Edges handed over ahead of their instants, as the keyer plans them, sound on them: each tone's
+# half-level points within 5 ms of its key edges on the recording's clock, the lengths as keyed.
+if [ -x "$BUILD/test_platform" ]; then
+    python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/ahead.raw" "$WORK/ahead.clock" &
+    REC_PID=$!
+    sleep 1
+    KEYLOG_SOUND_LIVE=1 KEYLOG_SOUND_TIMELINE="$WORK/ahead.timeline" "$BUILD/test_platform" \
+        --gtest_filter=TermSoundLive.EdgesHandedOverAheadSoundOnTheirInstants >"$WORK/ahead.log" 2>&1 ||
+        { echo "FAIL: the live sidetone run"; cat "$WORK/ahead.log"; exit 1; }
+    sleep 0.5
+    kill -INT "$REC_PID"
+    wait "$REC_PID" 2>/dev/null
+    REC_PID=
+    python3 "$HERE/sidetone_measure.py" --clock "$WORK/ahead.clock" --edges "$WORK/ahead.timeline" --offset 5 \
+        "$WORK/ahead.raw" 588 2 3 6 40 120 120 40  40 120  40 120 40  40 40  40 40 40 ||
+        { echo "FAIL: the sidetone of edges handed over ahead"; exit 1; }
+fi
 
 tm send-keys -t main M-q
 step "quit?" y
