@@ -1,0 +1,105 @@
+#!/bin/bash
+# A sound server that stops answering can never hold keylog: a private PulseAudio (as in
+# keylog_sidetone.sh) is stopped (SIGSTOP) in the middle of a message; Esc, Alt+Q Y N then ends
+# keylog within 2 s, with exit code 0 and the terminal as it was. The server continued (SIGCONT), a
+# new run's sidetone is on time again: every tone as long as its key-down, at one constant delay.
+#
+# Usage: keylog_sound_stall.sh BUILD_DIR
+
+NAME=keylog_sound_stall
+source "$(dirname "$0")/tmux_lib.bash"
+HERE=$(cd "$(dirname "$0")" && pwd)
+for tool in pulseaudio parec pactl python3; do
+    command -v $tool >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 0; }
+done
+ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 || { echo "SKIP: ALSA's pulse plugin missing"; exit 0; }
+
+PA="$WORK/pulse"
+mkdir -p "$PA"
+chmod 700 "$PA"
+cat >"$PA/server.pa" <<CONFIG
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PA/native
+load-module module-null-sink sink_name=keylog_test rate=48000 channels=1 norewinds=1
+set-default-sink keylog_test
+CONFIG
+(cd "$PA" && exec env XDG_RUNTIME_DIR="$PA" HOME="$PA" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disallow-exit --disallow-module-loading=no --use-pid-file=no -F "$PA/server.pa" --log-target=stderr \
+    >"$PA/log" 2>&1) &
+PA_PID=$!
+REC_PID=
+FIRST_WORK=
+stop_sound() {
+    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
+    kill -CONT "$PA_PID" 2>/dev/null
+    kill "$PA_PID" 2>/dev/null
+    wait 2>/dev/null
+    [ -n "$FIRST_WORK" ] && rm -rf "$FIRST_WORK"
+}
+trap 'stop_sound; cleanup' EXIT
+export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat "$PA/log"; exit 1; }
+
+# The lists of a run in the work directory.
+prepare_lists() {
+    printf 'F1:  PARIS PARIS PARIS PARIS PARIS\r\nF2:  PARIS\r\n' >"$WORK/Texts.lst"
+    cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
+}
+
+# The first run: the server stopped in the middle of a message, then the quit.
+prepare_lists
+start_program 80 25
+through_to_own_call Enter
+cw_new_contest
+tm send-keys -t main F1
+sleep 0.8
+kill -STOP "$PA_PID"
+sleep 1
+tm send-keys -t main Escape
+sleep 0.5
+tm send-keys -t main M-q
+step "quit?" y
+wait_for "band files?"
+t0=$(date +%s%N)
+tm send-keys -t main n
+for _ in $(seq 40); do
+    tm capture-pane -p -t main | grep -qF "EXITED" && break
+    sleep 0.05
+done
+t1=$(date +%s%N)
+ms=$(((t1 - t0) / 1000000))
+echo "the quit with the sound server stopped took $ms ms"
+wait_for "EXITED 0"
+[ "$ms" -le 2000 ] || { echo "FAIL: the quit took $ms ms"; exit 1; }
+expect_restored
+pgrep -f -- "--keylog-sidetone-process" >/dev/null && { echo "FAIL: the sidetone's process outlived keylog"; exit 1; }
+
+# The server continued; a new run in a fresh directory sounds on time.
+kill -CONT "$PA_PID"
+stop_server
+FIRST_WORK=$WORK
+WORK=$(mktemp -d)
+prepare_lists
+export KEYLOG_SOUND_TIMELINE="$WORK/timeline"
+start_program 80 25
+through_to_own_call Enter
+cw_new_contest
+python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/tone.raw" "$WORK/tone.clock" &
+REC_PID=$!
+sleep 1
+tm send-keys -t main F2
+sleep 4
+kill -INT "$REC_PID"
+wait "$REC_PID" 2>/dev/null
+REC_PID=
+python3 "$HERE/sidetone_measure.py" --clock "$WORK/tone.clock" --edges "$WORK/timeline" --offset 5 "$WORK/tone.raw" 588 2 3 6 \
+    40 120 120 40  40 120  40 120 40  40 40  40 40 40 || { echo "FAIL: the sidetone after the stall"; exit 1; }
+tm send-keys -t main M-q
+step "quit?" y
+step "band files?" n
+wait_for "EXITED 0"
+expect_restored
+echo "PASS"
