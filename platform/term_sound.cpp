@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,52 +44,52 @@ static TermSoundClient SoundSide;
 /* -------------------------------------------------- the process's start */
 
 // A program that links the sidetone is also its process: started with the private argument, it
-// becomes that process here, before main runs, so neither program's main needs to know of it.
+// becomes that process here, before main runs, so neither program's main needs to know of it. The
+// arguments after it: the program's process id, and whether the main thread started it (the death
+// of the thread that starts a process is what the kernel can signal to it).
 __attribute__((constructor)) static void BecomeSoundProcess(int argc, char** argv, char**) {
-    if (argc >= 2 && strcmp(argv[1], TERM_SOUND_PROCESS_ARG) == 0) TermSoundProcessRun(SoundProcessFd);
+    if (argc < 4 || strcmp(argv[1], TERM_SOUND_PROCESS_ARG) != 0) return;
+    if (strcmp(argv[3], "1") == 0) prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != (pid_t)atol(argv[2])) _exit(0);  // the program ended before this
+    TermSoundProcessRun(SoundProcessFd);
 }
 
-// The child's side of the start, between fork and exec (only calls safe there): the socket as fd 3,
-// nothing else of the program's open (not the port, not the guard's pipe), no terminal, the death
-// of the program's main thread ends it.
-[[noreturn]] static void ExecSoundProcess(int fd, pid_t parent, bool fromMainThread, char* const* argv) {
-    if (fd == SoundProcessFd) fcntl(fd, F_SETFD, 0);
-    else if (dup2(fd, SoundProcessFd) < 0) _exit(127);
-    int null = open("/dev/null", O_RDWR);
-    for (int i = 0; i < 3; i++)
-        if (null >= 0) dup2(null, i);
-    syscall(SYS_close_range, SoundProcessFd + 1, ~0U, 0);
-    if (fromMainThread) prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(0);
-    execv("/proc/self/exe", argv);
-    _exit(127);
-}
-
-// Starts the sidetone's process, once; false when it cannot be started.
+// Starts the sidetone's process, once; false when it cannot be started. posix_spawn runs nothing of
+// the program in the child (no fork handlers, the program's signal handlers reset before any signal
+// is let in): the socket becomes fd 3, nothing else of the program's stays open (not the port, not
+// the guard's pipe), and the terminal is not its to touch.
 static bool StartSoundProcess() {
     if (SoundSide.fd.load() >= 0) return true;
     pthread_mutex_lock(&SoundSide.startLock);
-    if (SoundSide.fd.load() < 0) {
-        int sv[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) == 0) {
-            char arg[] = TERM_SOUND_PROCESS_ARG, name[] = "sidetone";
-            char* argv[] = {name, arg, nullptr};
-            pid_t parent = getpid();
-            bool fromMainThread = syscall(SYS_gettid) == parent;
-            // Every signal blocked until the child has its own: the program's handlers never run in it.
-            sigset_t all, old;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, &old);
-            pid_t pid = fork();
-            if (pid == 0) ExecSoundProcess(sv[1], parent, fromMainThread, argv);
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
-            close(sv[1]);
-            if (pid > 0) {
-                SoundSide.process = pid;
-                SoundSide.fd.store(sv[0]);
-            } else {
-                close(sv[0]);
-            }
+    int sv[2];
+    if (SoundSide.fd.load() < 0 && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) == 0) {
+        char arg[] = TERM_SOUND_PROCESS_ARG, name[] = "sidetone", parent[24], fromMain[] = "0";
+        snprintf(parent, sizeof parent, "%ld", (long)getpid());
+        if (syscall(SYS_gettid) == getpid()) fromMain[0] = '1';
+        char* argv[] = {name, arg, parent, fromMain, nullptr};
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attr;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, sv[1], SoundProcessFd);  // the same number: kept open across exec
+        for (int i = 0; i < 3; i++) posix_spawn_file_actions_addopen(&files, i, "/dev/null", O_RDWR, 0);
+        posix_spawn_file_actions_addclosefrom_np(&files, SoundProcessFd + 1);
+        posix_spawnattr_init(&attr);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t pid = 0;
+        bool started = posix_spawn(&pid, "/proc/self/exe", &files, &attr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        close(sv[1]);
+        if (started) {
+            SoundSide.process = pid;
+            SoundSide.fd.store(sv[0]);
+        } else {
+            close(sv[0]);
         }
     }
     pthread_mutex_unlock(&SoundSide.startLock);

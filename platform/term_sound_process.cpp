@@ -289,10 +289,7 @@ static void TakePriority() {
 // then messages and streams until the program closes the socket.
 void TermSoundProcessRun(int fd) {
     prctl(PR_SET_NAME, "sidetone", 0, 0, 0);
-    sigset_t none;
-    sigemptyset(&none);
     signal(SIGPIPE, SIG_IGN);
-    sigprocmask(SIG_SETMASK, &none, nullptr);  // the program blocked them all across the start
     Sound.fd = fd;
     snd_lib_error_set_handler(QuietAlsa);
     TakePriority();

@@ -7,8 +7,9 @@
 # With --clock (the times pieces of the recording came, from sidetone_record.py), --edges (the key
 # edges' instants the program was given, "edge US HZ" lines) and --offset MS, each tone's half-level
 # points are also laid on the monotonic clock and must lie within MS of their key edges. Edges that
-# came only at their instants ("edge" lines, not "edge-ahead") cannot be placed there: the tones must
-# then keep one constant delay (within 1 ms) of at most 35 ms.
+# came only at their instants ("edge" lines, not "edge-ahead") cannot be placed there: the tones of
+# one stream (the "close" lines part them) must then keep one constant delay (within 1 ms) of at most
+# 35 ms.
 #
 # Usage: sidetone_measure.py [--clock FILE --edges FILE --offset MS] RECORDING HZ TOLERANCE_MS RISE_MIN_MS RISE_MAX_MS LENGTH_MS...
 import struct
@@ -54,13 +55,20 @@ def recording_start_us(clock_path):
 
 def key_edges(edges_path, after_us):
     """The key-down and key-up instants after a moment, in order."""
-    downs, ups, ahead = [], [], True
+    downs, ups, streams, ahead = [], [], [], True
+    stream = 0
     for line in open(edges_path):
         parts = line.split()
+        if parts and parts[0] == "close":
+            stream += 1  # the edges after it are another stream's
         if len(parts) == 3 and parts[0] in ("edge", "edge-ahead") and int(parts[1]) >= after_us:
-            (downs if int(parts[2]) > 0 else ups).append(int(parts[1]))
+            if int(parts[2]) > 0:
+                downs.append(int(parts[1]))
+                streams.append(stream)
+            else:
+                ups.append(int(parts[1]))
             ahead = ahead and parts[0] == "edge-ahead"
-    return downs, ups, ahead
+    return downs, ups, streams, ahead
 
 
 def main():
@@ -77,8 +85,8 @@ def main():
         args = args[2:]
     sys.argv[1:] = args
     start_us = recording_start_us(clock) if clock else None
-    downs, ups, ahead = key_edges(edges, start_us) if clock and edges else ([], [], True)
-    offsets = []
+    downs, ups, streams, ahead = key_edges(edges, start_us) if clock and edges else ([], [], [], True)
+    offsets = {}
     path, hz, tol, rise_min, rise_max = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
     want = [float(v) for v in sys.argv[6:]]
     data = open(path, "rb").read()
@@ -126,7 +134,7 @@ def main():
                 on = start_us + up50 * 1e6 / RATE - downs[n]
                 off = start_us + dn50 * 1e6 / RATE - ups[n]
                 placed = "  from its key edges %+.2f / %+.2f ms" % (on / 1000.0, off / 1000.0)
-                offsets += [on / 1000.0, off / 1000.0]
+                offsets.setdefault(streams[n], []).extend([on / 1000.0, off / 1000.0])
                 if ahead and offset_max is not None and (abs(on) > offset_max * 1000 or abs(off) > offset_max * 1000):
                     failures.append("tone %d is %.2f / %.2f ms off its key edges" % (n + 1, on / 1000.0, off / 1000.0))
             else:
@@ -139,10 +147,10 @@ def main():
                 failures.append("tone %d: %s %.2f ms" % (n + 1, name, t))
         if abs(pitch - hz) > 3:
             failures.append("tone %d at %.1f Hz" % (n + 1, pitch))
-    if offsets and not ahead:
-        print("the edges came at their instants: a delay of %.2f to %.2f ms" % (min(offsets), max(offsets)))
-        if max(offsets) - min(offsets) > 1 or min(offsets) < 0 or max(offsets) > 35:
-            failures.append("the delay is not one constant of at most 35 ms")
+    for stream, found in sorted(offsets.items()) if not ahead else []:
+        print("the edges came at their instants: a stream's delay of %.2f to %.2f ms" % (min(found), max(found)))
+        if max(found) - min(found) > 1 or min(found) < 0 or max(found) > 35:
+            failures.append("a stream's delay is not one constant of at most 35 ms")
     if failures:
         print("FAIL: " + "; ".join(failures))
         return 1
