@@ -28,7 +28,7 @@
 
 enum {
     SoundProcessFd = 3,          // the socket's number in the sidetone's process
-    SoundEndWaitUs = 200000,     // the end waits this long for that process to go by itself
+    SoundEndWaitUs = 50000,      // the end waits this long for that process to go by itself
 };
 
 // The program's side of the sidetone.
@@ -163,6 +163,7 @@ void TermSoundStop() {
     SoundSide.wanted.store(false);
     int fd = SoundSide.fd.exchange(-1);
     if (fd < 0) return;
+    shutdown(fd, SHUT_RDWR);  // the process sees the end even while a forked child still holds a copy
     close(fd);
     pid_t pid = SoundSide.process;
     SoundSide.process = 0;
