@@ -58,7 +58,7 @@ __attribute__((constructor)) static void BecomeSoundProcess(int argc, char** arg
 // the program in the child (no fork handlers, the program's signal handlers reset before any signal
 // is let in): the socket becomes fd 3, nothing else of the program's stays open (not the port, not
 // the guard's pipe), and the terminal is not its to touch.
-static bool StartSoundProcess() {
+[[maybe_unused]] static bool StartSoundProcess() {
     if (SoundSide.fd.load() >= 0) return true;
     pthread_mutex_lock(&SoundSide.startLock);
     int sv[2];
