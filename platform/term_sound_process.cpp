@@ -12,7 +12,7 @@
 //
 // $KEYLOG_SOUND names another ALSA device than "default"; $KEYLOG_SOUND_TIMELINE names a file that
 // gets each edge's instant as it comes ("edge-ahead" when it came before it) and each tie of the
-// timeline to the device, for tests.
+// timeline to the device, each edge as it is rendered ("sounded"), for tests.
 #include <errno.h>
 #include <poll.h>
 #include <sched.h>
@@ -113,6 +113,24 @@ static int HandOver() {
     return 0;
 }
 
+// Writes the line to the test's timeline file.
+static void Note(const char* what, uint64_t a, long long b) {
+    if (!Sound.timeline) return;
+    fprintf(Sound.timeline, "%s %llu %lld\n", what, (unsigned long long)a, b);
+    fflush(Sound.timeline);
+}
+
+// Renders frames into the samples to hand over; the timeline file gets each edge rendered.
+static void Render(int frames) {
+    enum { Told = 64 };
+    uint64_t before[Told];
+    int count = Sound.stream.count;
+    for (int i = 0; Sound.timeline && i < count && i < Told; i++) before[i] = Sound.stream.edges[i].us;
+    Sound.outFrom = 0;
+    Sound.outTo = TermToneStreamRender(&Sound.stream, Sound.out, frames);
+    for (int i = 0; Sound.timeline && i < count - Sound.stream.count && i < Told; i++) Note("sounded", before[i], 0);
+}
+
 // Renders and hands over the frames up to the one heard at untilUs; false when the device failed.
 static bool Fill(uint64_t untilUs, bool* slipped) {
     int64_t until = TermToneStreamFrameAt(&Sound.stream, untilUs);
@@ -127,16 +145,8 @@ static bool Fill(uint64_t untilUs, bool* slipped) {
         int64_t n = until - (int64_t)Sound.stream.tone.frame;
         if (n <= 0) return true;
         if (n > ToneChunkMax) n = ToneChunkMax;
-        Sound.outFrom = 0;
-        Sound.outTo = TermToneStreamRender(&Sound.stream, Sound.out, (int)n);
+        Render((int)n);
     }
-}
-
-// Writes the line to the test's timeline file.
-static void Note(const char* what, uint64_t a, long long b) {
-    if (!Sound.timeline) return;
-    fprintf(Sound.timeline, "%s %llu %lld\n", what, (unsigned long long)a, b);
-    fflush(Sound.timeline);
 }
 
 // Ties the timeline to what the device says of its delay now.
@@ -158,7 +168,9 @@ static bool Restart() {
     Sound.pcm = OpenDevice();
     if (!Sound.pcm) return false;
     Sound.outFrom = Sound.outTo = 0;
+    int queued = Sound.stream.count;
     TermToneStreamSkip(&Sound.stream, TermToneStreamFrameAt(&Sound.stream, NowUs()));
+    if (queued > Sound.stream.count) Note("skipped", NowUs(), queued - Sound.stream.count);
     Sound.next = Sound.stream.tone.frame;
     bool slipped = false;
     if (!Fill(NowUs() + ToneLeadUs, &slipped)) return false;
@@ -303,7 +315,9 @@ void TermSoundProcessRun(int fd) {
         struct timespec wake = {0, ToneWakeUs * 1000};
         if (ppoll(&p, 1, Sound.pcm ? &wake : nullptr, nullptr) < 0 && errno != EINTR) _exit(0);
         if (!ReadMessages()) _exit(0);  // the program has ended: whatever still sounds is cut
-        if (Sound.wanted && !Sound.pcm && !OpenStream()) {
+        // Edges queued open a stream too: a message asked for and already ended (its stop came
+        // with its edges, ahead of them) still sounds whole.
+        if ((Sound.wanted || Sound.stream.count > 0) && !Sound.pcm && !OpenStream()) {
             Sound.wanted = false;
             Sound.stream.count = 0;
         }
