@@ -1,8 +1,10 @@
 #!/bin/bash
 # A sound server that stops answering can never hold keylog: a private PulseAudio (as in
 # keylog_sidetone.sh) is stopped (SIGSTOP) in the middle of a message; Esc, Alt+Q Y N then ends
-# keylog within 2 s, with exit code 0 and the terminal as it was. The server continued (SIGCONT), a
-# new run's sidetone is on time again: every tone as long as its key-down, at one constant delay.
+# keylog within 2 s, with exit code 0 and the terminal as it was. Before that, a stop of a second
+# in the middle of a message: the sidetone skips the time it missed, and its stream ends with the
+# message. The server continued (SIGCONT), a new run's sidetone is on time again: every tone as long
+# as its key-down, at one constant delay.
 #
 # Usage: keylog_sound_stall.sh BUILD_DIR
 
@@ -45,15 +47,37 @@ pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat
 
 # The lists of a run in the work directory.
 prepare_lists() {
-    printf 'F1:  PARIS PARIS PARIS PARIS PARIS\r\nF2:  PARIS\r\n' >"$WORK/Texts.lst"
+    printf 'F1:  PARIS PARIS PARIS PARIS PARIS\r\nF2:  PARIS\r\nF3:  PARIS PARIS\r\n' >"$WORK/Texts.lst"
     cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
 }
 
-# The first run: the server stopped in the middle of a message, then the quit.
+# The first run: the server stopped for a second in the middle of a message and continued; the
+# sidetone skips what it missed and its stream ends with the message, not the stall's length later.
 prepare_lists
+export KEYLOG_SOUND_TIMELINE="$WORK/stall.timeline"
 start_program 80 25
 through_to_own_call Enter
 cw_new_contest
+tm send-keys -t main F3
+sleep 0.8
+kill -STOP "$PA_PID"
+sleep 1
+kill -CONT "$PA_PID"
+sleep 5
+python3 - "$WORK/stall.timeline" <<'CHECK' || exit 1
+import sys
+lines = [l.split() for l in open(sys.argv[1])]
+edges = [int(l[1]) for l in lines if l[0] in ("edge", "edge-ahead")]
+closes = [int(l[1]) for l in lines if l[0] == "close"]
+restarts = [l for l in lines if l[0] == "restart"]
+late = (closes[-1] - max(edges)) / 1000.0 if closes and edges else None
+print("after the stall: %d restart(s), the stream closed %s ms after the last key edge" % (len(restarts), late))
+if not restarts or late is None or late > 700:
+    print("FAIL: the sidetone did not skip the stall")
+    sys.exit(1)
+CHECK
+
+# The server stopped in the middle of a message, then the quit.
 tm send-keys -t main F1
 sleep 0.8
 kill -STOP "$PA_PID"
