@@ -1,10 +1,10 @@
 #!/bin/bash
 # The sidetone through a real sound server: a private PulseAudio (its own runtime directory, a null
 # sink, the native protocol on a socket there) that keylog reaches through ALSA's pulse plugin. The
-# sink's monitor is recorded with parec while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
+# sink's monitor is recorded (parec, each piece stamped on the monotonic clock) while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
 # each as long as its key-down (+-2 ms), at 588 Hz, rising and falling in 3-6 ms (10 % to 90 %), the
-# first tone of the run included. Then, with the recording stopped, 5 s of idle: keylog and the
-# server each use less than 0.5 % of a core. Then two letters of the keyboard sender sound whole.
+# first tone of the run included, keylog under 8 MB resident meanwhile. Then, with the recording
+# stopped, 5 s of idle: keylog and the server each use less than 0.5 % of a core. Then two letters of the keyboard sender sound whole.
 # Every tone is laid on the monotonic clock beside the key edges keylog was given: edges that came at
 # their instants keep one constant delay; edges handed over ahead (the same message played by the
 # sidetone's own code) sound within 5 ms of them.
@@ -60,7 +60,13 @@ python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/tone.raw" "$WORK/t
 REC_PID=$!
 sleep 1
 tm send-keys -t main F1
-sleep 5
+sleep 1
+# While the message sounds keylog itself stays under 8 MB resident: the sound libraries live in the
+# sidetone's process.
+rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
+echo "keylog resident while the sidetone sounds: $rss kB"
+[ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB"; exit 1; }
+sleep 4
 kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
