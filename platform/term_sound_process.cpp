@@ -35,6 +35,7 @@ enum {
     TonePeriodUs = 5000,    // the device period
     ToneWakeUs = 2500,      // the process writes this often while a stream runs
     ToneChunkMax = 2048,    // frames rendered at once at most
+    ToneStartFrames = 48,   // the silence that starts the device
     ToneSlipUs = 2000,      // the device this far off the timeline ...
     ToneSlipCount = 2,      // ... this many times in a row: the timeline moves to the device
     ToneTailMaxUs = 500000, // after the last tone, the stream waits at most this long for it to be heard
@@ -167,15 +168,21 @@ static bool Restart() {
     if (Sound.pcm) snd_pcm_close(Sound.pcm);  // on a stalled server this waits for it: only this process is held
     Sound.pcm = OpenDevice();
     if (!Sound.pcm) return false;
-    Sound.outFrom = Sound.outTo = 0;
     int queued = Sound.stream.count;
     TermToneStreamSkip(&Sound.stream, TermToneStreamFrameAt(&Sound.stream, NowUs()));
-    if (queued > Sound.stream.count) Note("skipped", NowUs(), queued - Sound.stream.count);
     Sound.next = Sound.stream.tone.frame;
-    bool slipped = false;
-    if (!Fill(NowUs() + ToneLeadUs, &slipped)) return false;
+    // A millisecond of silence starts the device; its delay then ties the timeline before any edge
+    // is rendered on it.
+    TermToneStreamSkip(&Sound.stream, (int64_t)Sound.stream.tone.frame + ToneStartFrames);
+    if (queued > Sound.stream.count) Note("skipped", NowUs(), queued - Sound.stream.count);
+    memset(Sound.out, 0, ToneStartFrames * sizeof Sound.out[0]);
+    Sound.outFrom = 0;
+    Sound.outTo = ToneStartFrames;
+    int r = HandOver();
+    if (r < 0 && r != -EAGAIN) return false;
     Anchor();
-    return true;
+    bool slipped = false;
+    return Fill(NowUs() + ToneLeadUs, &slipped);
 }
 
 // The frame the device plays now: from its delay, or from the timeline when it cannot say.

@@ -65,7 +65,9 @@ sleep 1
 # sidetone's process.
 rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
 echo "keylog resident while the sidetone sounds: $rss kB"
-[ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB"; exit 1; }
+# (A sanitizer build's shadow memory alone is larger.)
+grep -q "^SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null ||
+    [ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB"; exit 1; }
 sleep 4
 kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
