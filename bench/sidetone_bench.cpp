@@ -1,12 +1,12 @@
 // The sidetone's placing of edges: a message keyed on the headless backend's virtual clock gives the
 // key edges (the port's key-down and key-up writes) and the sidetone edges the engine hands over; these
-// are rendered into sample buffers as the sound thread renders them (frames from the key times, a
-// write every 2.5 ms), with no device. Reported against the key edges: the tone start and end errors
-// (the distance of each tone's half-level points from its key edges, less that edge's one constant
-// latency, in microseconds; aim: within one sample period, 20.8 us), the constant latency, the rise and
-// fall from 10 % to 90 %, and the cost of rendering. Then the key-to-tone offset through the stream's
-// timeline, for edges handed over ahead of their instants and at them. The envelope is read by mixing the samples down
-// with the carrier, as a receiver would.
+// are rendered into sample buffers (frames from the key times, a write every 2.5 ms), with no device.
+// Reported against the key edges: the tone start and end errors (the distance of each tone's
+// half-level points from its key edges, less that edge's one constant latency, in microseconds; aim:
+// within one sample period, 20.8 us), the constant latency, the rise and fall from 10 % to 90 %, and
+// the cost of rendering. Then the key-to-tone offset through the stream's timeline, as the sidetone's
+// process renders it, for edges handed over ahead of their instants and at them. The envelope is read
+// by mixing the samples down with the carrier, as a receiver would.
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdio.h>
@@ -52,7 +52,7 @@ static KeyedMessage KeyMessage(int speedIndex) {
     return {Headless.port, Headless.speaker};
 }
 
-// Renders the sidetone edges from the message's start as the sound thread does: 2.5 ms a write.
+// Renders the sidetone edges from the message's start straight on their frames: 2.5 ms a write.
 static std::vector<int16_t> Render(const KeyedMessage& m, uint64_t anchorUs) {
     std::vector<TermToneEdge> edges;
     for (auto& e : m.speaker) edges.push_back({TermToneFrameOf(e.us, anchorUs), e.value});
