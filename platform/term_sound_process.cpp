@@ -36,7 +36,7 @@ enum {
     ToneWakeUs = 2500,      // the process writes this often while a stream runs
     ToneChunkMax = 2048,    // frames rendered at once at most
     ToneStartFrames = 48,   // the silence that starts the device
-    ToneSlipUs = 2000,      // the device this far off the timeline ...
+    ToneSlipUs = 3000,      // the device this far off the timeline ...
     ToneSlipCount = 2,      // ... this many times in a row: the timeline moves to the device
     ToneTailMaxUs = 500000, // after the last tone, the stream waits at most this long for it to be heard
 };
@@ -195,7 +195,8 @@ static int64_t HeardFrame(uint64_t nowUs) {
 // Checks that the device still plays on the timeline. One that has heard everything handed over (it
 // stalled, or this process was held longer than the lead) starts afresh from now. One whose delay
 // stays off the timeline (a sound server that paused the stream a moment) gets the timeline moved to
-// it: what is written already sounds as late, later edges are in place again.
+// it between two tones: what is written already sounds as late, later edges are in place again, and
+// every tone keeps its length.
 static bool Keep(uint64_t nowUs, bool slipped) {
     if (slipped || (int64_t)Sound.next < TermToneStreamFrameAt(&Sound.stream, nowUs)) {
         Note("restart", nowUs, 0);
@@ -203,7 +204,8 @@ static bool Keep(uint64_t nowUs, bool slipped) {
     }
     int64_t off = (TermToneStreamFrameAt(&Sound.stream, nowUs) - HeardFrame(nowUs)) * 1000000 / ToneRate;
     Sound.slips = off > ToneSlipUs || off < -ToneSlipUs ? Sound.slips + 1 : 0;
-    if (Sound.slips >= ToneSlipCount) {
+    bool silent = !Sound.stream.tone.on && Sound.stream.tone.ramp == 0;  // no tone's length is changed
+    if (Sound.slips >= ToneSlipCount && silent) {
         Note("slip", nowUs, off);
         Anchor();
     }

@@ -80,6 +80,8 @@ CHECK
 # The server stopped in the middle of a message, then the quit.
 tm send-keys -t main F1
 sleep 0.8
+SIDETONE_PID=$(pgrep -P "$KEYLOG_PID" -x sidetone)
+[ -n "$SIDETONE_PID" ] || { echo "FAIL: keylog has no sidetone process"; exit 1; }
 kill -STOP "$PA_PID"
 sleep 1
 tm send-keys -t main Escape
@@ -99,7 +101,7 @@ echo "the quit with the sound server stopped took $ms ms"
 wait_for "EXITED 0"
 [ "$ms" -le 2000 ] || { echo "FAIL: the quit took $ms ms"; exit 1; }
 expect_restored
-pgrep -f -- "--keylog-sidetone-process" >/dev/null && { echo "FAIL: the sidetone's process outlived keylog"; exit 1; }
+kill -0 "$SIDETONE_PID" 2>/dev/null && { echo "FAIL: the sidetone's process outlived keylog"; exit 1; }
 
 # The server continued; a new run in a fresh directory sounds on time.
 kill -CONT "$PA_PID"
