@@ -1,15 +1,17 @@
 // The sidetone's placing of edges: a message keyed on the headless backend's virtual clock gives the
 // key edges (the port's key-down and key-up writes) and the sidetone edges the engine hands over; these
-// are rendered into sample buffers as the sound thread renders them (frames from the key times, a
-// write every 2.5 ms), with no device. Reported against the key edges: the tone start and end errors
-// (the distance of each tone's half-level points from its key edges, less that edge's one constant
-// latency, in microseconds; aim: within one sample period, 20.8 us), the constant latency, the rise and
-// fall from 10 % to 90 %, and the cost of rendering. The envelope is read by mixing the samples down
-// with the carrier, as a receiver would.
+// are rendered into sample buffers (frames from the key times, a write every 2.5 ms), with no device.
+// Reported against the key edges: the tone start and end errors (the distance of each tone's
+// half-level points from its key edges, less that edge's one constant latency, in microseconds; aim:
+// within one sample period, 20.8 us), the constant latency, the rise and fall from 10 % to 90 %, and
+// the cost of rendering. Then the key-to-tone offset through the stream's timeline, as the sidetone's
+// process renders it, for edges handed over ahead of their instants and at them. The envelope is read
+// by mixing the samples down with the carrier, as a receiver would.
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ static KeyedMessage KeyMessage(int speedIndex) {
     return {Headless.port, Headless.speaker};
 }
 
-// Renders the sidetone edges from the message's start as the sound thread does: 2.5 ms a write.
+// Renders the sidetone edges from the message's start straight on their frames: 2.5 ms a write.
 static std::vector<int16_t> Render(const KeyedMessage& m, uint64_t anchorUs) {
     std::vector<TermToneEdge> edges;
     for (auto& e : m.speaker) edges.push_back({TermToneFrameOf(e.us, anchorUs), e.value});
@@ -142,6 +144,63 @@ static void PlaceEdges(benchmark::State& state, int speedIndex) {
     state.counters["fall_ms"] = *std::max_element(falls.begin(), falls.end()) * us / 1000.0;
     state.counters["audio_s"] = samples.size() / (double)ToneRate;
 }
+
+// Renders the message through the stream's timeline as the sound process does (a write of 2.5 ms
+// each, the lead ahead of what is heard), each edge handed over comeUs after its instant (negative:
+// ahead of it), and reports the key-to-tone offset: each tone's half-level points against its key
+// edges on the one monotonic clock, and the worst spread of the lengths.
+static void KeyToTone(benchmark::State& state, int speedIndex, int64_t comeUs) {
+    KeyedMessage m = KeyMessage(speedIndex);
+    const uint64_t zeroUs = m.port.front().us - 30000;  // the stream's frame 0 is heard here
+    static TermToneStream stream;
+    std::vector<int16_t> samples;
+    for (auto _ : state) {
+        memset(&stream, 0, sizeof stream);
+        TermToneStreamBegin(&stream, zeroUs);
+        uint64_t endUs = m.port.back().us + 100000;
+        samples.assign((size_t)TermToneFrameOf(endUs, zeroUs), 0);
+        size_t next = 0;
+        for (size_t at = 0; at < samples.size(); at += 120) {
+            uint64_t nowUs = zeroUs + at * 1000000 / ToneRate - ToneLeadUs;
+            while (next < m.speaker.size() && (int64_t)(m.speaker[next].us) + comeUs <= (int64_t)nowUs) {
+                TermToneStreamAdd(&stream, m.speaker[next].us, m.speaker[next].value, (uint64_t)((int64_t)m.speaker[next].us + comeUs));
+                next++;
+            }
+            TermToneStreamRender(&stream, samples.data() + at, (int)std::min<size_t>(120, samples.size() - at));
+        }
+        benchmark::DoNotOptimize(samples.data());
+    }
+    const double full = 0.3 * 32767.0, us = 1e6 / ToneRate;
+    std::vector<double> offsets, lengthErrors;
+    for (size_t i = 0; i + 1 < m.port.size(); i++) {
+        if (m.port[i].value != KeyingPort.keyDown) continue;
+        double down = (m.port[i].us - zeroUs) / us, up = (m.port[i + 1].us - zeroUs) / us;
+        int64_t mid = (int64_t)((down + up) / 2) + (int64_t)(stream.shiftUs / us);
+        std::vector<Peak> head = Envelope(samples, (int64_t)down - ToneRampFrames, mid);
+        std::vector<Peak> tail = Envelope(samples, mid, (int64_t)up + (int64_t)(stream.shiftUs / us) + ToneRampFrames + 48);
+        double rise50 = Passing(head, full / 2, true), fall50 = Passing(tail, full / 2, false);
+        offsets.push_back((rise50 - down) * us);
+        offsets.push_back((fall50 - up) * us);
+        lengthErrors.push_back(((fall50 - rise50) - (up - down)) * us);
+    }
+    if (offsets.empty()) {
+        state.SkipWithError("no tones");
+        return;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    std::sort(lengthErrors.begin(), lengthErrors.end());
+    state.counters["offset_min_ms"] = offsets.front() / 1000.0;
+    state.counters["offset_max_ms"] = offsets.back() / 1000.0;
+    state.counters["length_err_max_us"] = std::max(-lengthErrors.front(), lengthErrors.back());
+}
+
+// 24 WpM, each character's edges handed over 30 ms ahead: the tone on the key.
+static void BM_KeyToToneAhead24Wpm(benchmark::State& state) { KeyToTone(state, 13, -30000); }
+BENCHMARK(BM_KeyToToneAhead24Wpm)->Unit(benchmark::kMillisecond);
+
+// 24 WpM, each edge handed over 0.1 ms after its instant: one constant delay.
+static void BM_KeyToToneAtInstant24Wpm(benchmark::State& state) { KeyToTone(state, 13, 100); }
+BENCHMARK(BM_KeyToToneAtInstant24Wpm)->Unit(benchmark::kMillisecond);
 
 // 48 WpM: the shortest elements.
 static void BM_SidetoneEdges48Wpm(benchmark::State& state) { PlaceEdges(state, 1); }

@@ -219,19 +219,23 @@ static void TermStart() {
 
 /* ------------------------------------------------------------------ end */
 
-// Puts the terminal back as it was found, and the keying port and the tone; later calls do nothing.
+// Puts the keying port, the terminal as it was found and the tone back, in that order: the sound
+// side may take a moment to end and must never keep the terminal from the operator; later calls do
+// nothing.
 void TermShutdown() {
     TermKeyingHalt();
     TermPortRelease();
+    TermSoundSilence();
+    if (Term.active) {
+        Term.active = 0;
+        TermKeyboardEnd();
+        if (Term.extendedKeys) TermWriteAll(ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+        SendCapability("rmkx");
+        curs_set(1);
+        endwin();
+        tcsetattr(0, TCSADRAIN, &Term.saved);
+    }
     TermSoundStop();
-    if (!Term.active) return;
-    Term.active = 0;
-    TermKeyboardEnd();
-    if (Term.extendedKeys) TermWriteAll(ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
-    SendCapability("rmkx");
-    curs_set(1);
-    endwin();
-    tcsetattr(0, TCSADRAIN, &Term.saved);
 }
 
 // Ends the process with the exit code once the terminal is back.

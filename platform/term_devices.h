@@ -53,6 +53,57 @@ int TermToneRender(TermTone* tone, const TermToneEdge* edges, int count, int16_t
 // The frame of a key time on a stream whose frame 0 stands for anchorUs.
 uint64_t TermToneFrameOf(uint64_t us, uint64_t anchorUs);
 
+// The sidetone's timeline.
+enum {
+    ToneQueueMax = 512,
+    ToneLeadUs = 20000,          // frames are handed to the device this long before they are heard          // edges queued ahead (a character's at the slowest speed is a few dozen)
+    ToneAheadMarginUs = 500,     // room given to a stream whose first edge came ahead of its instant, yet late
+    ToneLateMarginUs = 3000,     // room for the lateness of later edges when the first came only after its instant
+};
+// A key edge waiting on the timeline.
+struct TermToneQueued {
+    uint64_t us;  // the key edge's monotonic instant
+    int hz;       // the tone from then on (0 off)
+    bool ahead;   // it came before its instant
+    uint64_t cameUs;  // when it came
+};
+// One stream of the sidetone: the generator, the timeline tying frames to instants, the edges to come.
+struct TermToneStream {
+    TermTone tone;                        // the generator; tone.frame is the next frame rendered
+    int64_t anchorUs;                     // the monotonic instant at which frame 0 is heard
+    int64_t shiftUs;                      // every edge sounds this long after its instant (0 when they come ahead)
+    bool placed;                          // the first edge has set shiftUs
+    uint64_t loudUntil;                   // the frame after the last one rendered with sound
+    TermToneQueued edges[ToneQueueMax];   // edges not rendered yet, in time order
+    int count;
+};
+// The frame heard at the monotonic instant us.
+int64_t TermToneStreamFrameAt(const TermToneStream* s, uint64_t us);
+// Starts a timeline whose frame 0 is heard at nowUs; queued edges stay.
+void TermToneStreamBegin(TermToneStream* s, uint64_t nowUs);
+// Queues an edge at its instant us that came at nowUs; false when the queue is full.
+bool TermToneStreamAdd(TermToneStream* s, uint64_t us, int hz, uint64_t nowUs);
+// Renders the next frames, each edge at its place; returns frames.
+int TermToneStreamRender(TermToneStream* s, int16_t* out, int frames);
+// Moves on to toFrame without playing, the skipped edges applied.
+void TermToneStreamSkip(TermToneStream* s, int64_t toFrame);
+// Ties the timeline to the device: frame next is heard delayFrames after atUs.
+void TermToneStreamAnchor(TermToneStream* s, uint64_t next, uint64_t atUs, int64_t delayFrames);
+// True when no edge waits and the last sound is behind the frame heard now.
+bool TermToneStreamDone(const TermToneStream* s, int64_t heardFrame);
+
+// What the program tells the sidetone's process, one record a message.
+struct TermSoundMessage {
+    uint64_t us;  // an edge's instant
+    int32_t hz;   // an edge's tone (0 off)
+    int32_t what; // SoundMessageEdge, SoundMessageStart, SoundMessageStop or SoundMessageSilence
+};
+enum { SoundMessageEdge = 0, SoundMessageStart = 1, SoundMessageStop = 2, SoundMessageSilence = 3 };
+// The private argument that makes the program the sidetone's process.
+#define TERM_SOUND_PROCESS_ARG "--keylog-sidetone-process"
+// The sidetone's process (term_sound_process.cpp): reads messages from fd, plays them, ends when fd closes.
+[[noreturn]] void TermSoundProcessRun(int fd);
+
 // The sidetone at hz, or off for 0, from the key time atUs on (the Backend entry).
 void TermSpeaker(int hz, uint64_t atUs);
 // The sidetone stream's steps (the Backend entry): SoundReady tries the device, SoundStart starts a
@@ -62,6 +113,8 @@ void TermSound(int what);
 void TermSoundStop();
 // Silences the tone with signal-safe calls only.
 void TermSoundSilence();
+// The sidetone's process, for tests (0 while there is none).
+int TermSoundProcessId();
 
 /* ------------------------------------------------------------- waits */
 

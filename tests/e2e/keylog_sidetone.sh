@@ -1,10 +1,13 @@
 #!/bin/bash
 # The sidetone through a real sound server: a private PulseAudio (its own runtime directory, a null
 # sink, the native protocol on a socket there) that keylog reaches through ALSA's pulse plugin. The
-# sink's monitor is recorded with parec while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
+# sink's monitor is recorded (parec, each piece stamped on the monotonic clock) while keylog keys F1 "PARIS" at 24 WpM in tmux: 14 tones,
 # each as long as its key-down (+-2 ms), at 588 Hz, rising and falling in 3-6 ms (10 % to 90 %), the
-# first tone of the run included. Then, with the recording stopped, 5 s of idle: keylog and the
-# server each use less than 0.5 % of a core. Last, two letters of the keyboard sender sound whole.
+# first tone of the run included, keylog under 8 MB resident meanwhile. Then, with the recording
+# stopped, 5 s of idle: keylog and the server each use less than 0.5 % of a core. Then two letters of the keyboard sender sound whole.
+# Every tone is laid on the monotonic clock beside the key edges keylog was given: edges that came at
+# their instants keep one constant delay; edges handed over ahead (the same message played by the
+# sidetone's own code) sound within 5 ms of them.
 #
 # Usage: keylog_sidetone.sh BUILD_DIR
 
@@ -38,7 +41,7 @@ stop_sound() {
     wait 2>/dev/null
 }
 trap 'stop_sound; cleanup' EXIT
-export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse
+export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse KEYLOG_SOUND_TIMELINE="$WORK/timeline"
 for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
@@ -53,17 +56,25 @@ through_to_own_call Enter
 cw_new_contest
 
 # The recording runs from before the first message until well after it.
-parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/tone.raw" &
+python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/tone.raw" "$WORK/tone.clock" &
 REC_PID=$!
 sleep 1
 tm send-keys -t main F1
-sleep 5
+sleep 1
+# While the message sounds keylog itself stays under 8 MB resident: the sound libraries live in the
+# sidetone's process.
+rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
+echo "keylog resident while the sidetone sounds: $rss kB"
+# (A sanitizer build's shadow memory alone is larger.)
+grep -q "^SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null ||
+    [ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB"; exit 1; }
+sleep 4
 kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
 
 # P .--.  A .-  R .-.  I ..  S ...  at 40 ms a unit
-python3 "$HERE/sidetone_measure.py" "$WORK/tone.raw" 588 2 3 6 \
+python3 "$HERE/sidetone_measure.py" --clock "$WORK/tone.clock" --edges "$WORK/timeline" --offset 5 "$WORK/tone.raw" 588 2 3 6 \
     40 120 120 40  40 120  40 120 40  40 40  40 40 40 || { echo "FAIL: the sidetone"; exit 1; }
 
 # Idle: nothing streamed, nothing to mix.
@@ -81,7 +92,7 @@ awk -v k="$kp" -v s="$sp" 'BEGIN { exit !(k < 0.5 && s < 0.5) }' || { echo "FAIL
 pactl list sink-inputs | grep -q "keylog" && { echo "FAIL: keylog holds a stream between messages"; exit 1; }
 
 # The keyboard sender: each typed letter opens a stream of its own, and sounds whole (U - 5 ms).
-parec -d keylog_test.monitor --rate=48000 --channels=1 --format=s16le --raw >"$WORK/sender.raw" &
+python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/sender.raw" "$WORK/sender.clock" &
 REC_PID=$!
 sleep 1
 tm send-keys -t main M-k
@@ -96,7 +107,25 @@ sleep 1
 kill -INT "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
-python3 "$HERE/sidetone_measure.py" "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
+python3 "$HERE/sidetone_measure.py" --clock "$WORK/sender.clock" --edges "$WORK/timeline" --offset 5 "$WORK/sender.raw" 588 2 3 6 35 35 || { echo "FAIL: the keyboard sender's sidetone"; exit 1; }
+
+# Edges handed over ahead of their instants, as the keyer plans them, sound on them: each tone's
+# half-level points within 5 ms of its key edges on the recording's clock, the lengths as keyed.
+if [ -x "$BUILD/test_platform" ]; then
+    python3 "$HERE/sidetone_record.py" keylog_test.monitor "$WORK/ahead.raw" "$WORK/ahead.clock" &
+    REC_PID=$!
+    sleep 1
+    KEYLOG_SOUND_LIVE=1 KEYLOG_SOUND_TIMELINE="$WORK/ahead.timeline" "$BUILD/test_platform" \
+        --gtest_filter=TermSoundLive.EdgesHandedOverAheadSoundOnTheirInstants >"$WORK/ahead.log" 2>&1 ||
+        { echo "FAIL: the live sidetone run"; cat "$WORK/ahead.log"; exit 1; }
+    sleep 0.5
+    kill -INT "$REC_PID"
+    wait "$REC_PID" 2>/dev/null
+    REC_PID=
+    python3 "$HERE/sidetone_measure.py" --clock "$WORK/ahead.clock" --edges "$WORK/ahead.timeline" --offset 5 \
+        "$WORK/ahead.raw" 588 2 3 6 40 120 120 40  40 120  40 120 40  40 40  40 40 40 ||
+        { echo "FAIL: the sidetone of edges handed over ahead"; exit 1; }
+fi
 
 tm send-keys -t main M-q
 step "quit?" y

@@ -4,7 +4,14 @@
 # pitch, and its rise and fall from 10 % to 90 %. Prints one line per tone and "PASS" or a "FAIL: ..."
 # line; the exit code is 0 only for PASS.
 #
-# Usage: sidetone_measure.py RECORDING HZ TOLERANCE_MS RISE_MIN_MS RISE_MAX_MS LENGTH_MS...
+# With --clock (the times pieces of the recording came, from sidetone_record.py), --edges (the key
+# edges' instants the program was given, "edge US HZ" lines) and --offset MS, each tone's half-level
+# points are also laid on the monotonic clock and must lie within MS of their key edges. Edges that
+# came only at their instants ("edge" lines, not "edge-ahead") cannot be placed there: the tones of
+# one stream (the "close" lines part them) must then keep one constant delay (within 1 ms) of at most
+# 35 ms.
+#
+# Usage: sidetone_measure.py [--clock FILE --edges FILE --offset MS] RECORDING HZ TOLERANCE_MS RISE_MIN_MS RISE_MAX_MS LENGTH_MS...
 import struct
 import sys
 
@@ -35,7 +42,51 @@ def crossing(points, level, rising):
     return None
 
 
+def recording_start_us(clock_path):
+    """The monotonic instant of the recording's frame 0: each piece came at or after the instant of
+    its last frame, so the earliest of (came - frames before it) is the closest bound."""
+    best = None
+    for line in open(clock_path):
+        came, frames = (int(v) for v in line.split())
+        start = came - frames * 1e6 / RATE
+        best = start if best is None or start < best else best
+    return best
+
+
+def key_edges(edges_path, after_us):
+    """The key-down and key-up instants after a moment, in order."""
+    downs, ups, streams, ahead = [], [], [], True
+    stream = 0
+    for line in open(edges_path):
+        parts = line.split()
+        if parts and parts[0] == "close":
+            stream += 1  # the edges after it are another stream's
+        if len(parts) == 3 and parts[0] in ("edge", "edge-ahead") and int(parts[1]) >= after_us:
+            if int(parts[2]) > 0:
+                downs.append(int(parts[1]))
+                streams.append(stream)
+            else:
+                ups.append(int(parts[1]))
+            ahead = ahead and parts[0] == "edge-ahead"
+    return downs, ups, streams, ahead
+
+
 def main():
+    args = sys.argv[1:]
+    clock = edges = None
+    offset_max = None
+    while args and args[0].startswith("--"):
+        if args[0] == "--clock":
+            clock = args[1]
+        elif args[0] == "--edges":
+            edges = args[1]
+        elif args[0] == "--offset":
+            offset_max = float(args[1])
+        args = args[2:]
+    sys.argv[1:] = args
+    start_us = recording_start_us(clock) if clock else None
+    downs, ups, streams, ahead = key_edges(edges, start_us) if clock and edges else ([], [], [], True)
+    offsets = {}
     path, hz, tol, rise_min, rise_max = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
     want = [float(v) for v in sys.argv[6:]]
     data = open(path, "rb").read()
@@ -77,7 +128,18 @@ def main():
         rise, fall = (up90 - up10) * 1000.0 / RATE, (dn10 - dn90) * 1000.0 / RATE
         steady = [i for i in range(int(up90), int(dn90)) if i > 0 and (x[i - 1] < 0) != (x[i] < 0)]
         pitch = (len(steady) - 1) / 2.0 / ((steady[-1] - steady[0]) / float(RATE)) if len(steady) > 2 else 0.0
-        print("tone %2d: %7.2f ms  rise %.2f ms  fall %.2f ms  %.1f Hz" % (n + 1, length, rise, fall, pitch))
+        placed = ""
+        if start_us is not None:
+            if n < len(downs) and n < len(ups):
+                on = start_us + up50 * 1e6 / RATE - downs[n]
+                off = start_us + dn50 * 1e6 / RATE - ups[n]
+                placed = "  from its key edges %+.2f / %+.2f ms" % (on / 1000.0, off / 1000.0)
+                offsets.setdefault(streams[n], []).extend([on / 1000.0, off / 1000.0])
+                if ahead and offset_max is not None and (abs(on) > offset_max * 1000 or abs(off) > offset_max * 1000):
+                    failures.append("tone %d is %.2f / %.2f ms off its key edges" % (n + 1, on / 1000.0, off / 1000.0))
+            else:
+                failures.append("tone %d has no key edges" % (n + 1))
+        print("tone %2d: %7.2f ms  rise %.2f ms  fall %.2f ms  %.1f Hz%s" % (n + 1, length, rise, fall, pitch, placed))
         if n < len(want) and abs(length - want[n]) > tol:
             failures.append("tone %d lasts %.2f ms, want %.0f" % (n + 1, length, want[n]))
         for name, t in (("rise", rise), ("fall", fall)):
@@ -85,6 +147,10 @@ def main():
                 failures.append("tone %d: %s %.2f ms" % (n + 1, name, t))
         if abs(pitch - hz) > 3:
             failures.append("tone %d at %.1f Hz" % (n + 1, pitch))
+    for stream, found in sorted(offsets.items()) if not ahead else []:
+        print("the edges came at their instants: a stream's delay of %.2f to %.2f ms" % (min(found), max(found)))
+        if max(found) - min(found) > 1 or min(found) < 0 or max(found) > 35:
+            failures.append("a stream's delay is not one constant of at most 35 ms")
     if failures:
         print("FAIL: " + "; ".join(failures))
         return 1

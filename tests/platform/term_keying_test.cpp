@@ -197,38 +197,25 @@ TEST(TermKeying, TheSidetoneDeviceOpensAndClosesQuietly) {
 
 namespace {
 
-// How often the sidetone's thread has gone to sleep so far (-1 when there is no such thread).
+// How often the sidetone's process has gone to sleep so far (-1 when there is none).
 long SidetoneSleeps() {
-    char path[300], line[128];
-    DIR* tasks = opendir("/proc/self/task");
-    struct dirent* e;
-    while (tasks && (e = readdir(tasks)) != nullptr) {
-        int tid = atoi(e->d_name);
-        if (tid <= 0) continue;
-        snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
-        FILE* f = fopen(path, "r");
-        if (!f) continue;
-        bool found = fgets(line, sizeof line, f) && strcmp(line, "sidetone\n") == 0;
-        fclose(f);
-        if (!found) continue;
-        snprintf(path, sizeof path, "/proc/self/task/%d/status", tid);
-        f = fopen(path, "r");
-        long n = -1;
-        while (f && fgets(line, sizeof line, f))
-            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
-        if (f) fclose(f);
-        closedir(tasks);
-        return n;
-    }
-    if (tasks) closedir(tasks);
-    return -1;
+    int pid = TermSoundProcessId();
+    if (pid <= 0) return -1;
+    char path[64], line[128];
+    snprintf(path, sizeof path, "/proc/%d/status", pid);
+    FILE* f = fopen(path, "r");
+    long n = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+    if (f) fclose(f);
+    return n;
 }
 
 }  // namespace
 
 TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
-    // On ALSA's "null" device: readied, the thread sleeps; a message's stream wakes it every few
-    // milliseconds; stopped, it sleeps again until the next message.
+    // On ALSA's "null" device: readied, the sidetone's process sleeps; a message's stream wakes it
+    // every few milliseconds; stopped, it sleeps again until the next message.
     HarnessResult r = HarnessRun(HarnessScript(), [] {
         setenv("KEYLOG_SOUND", "null", 1);
         TermSound(SoundReady);
@@ -256,7 +243,7 @@ TEST(TermKeying, TheSidetoneStreamsOnlyFromTheStartOfAMessageToItsEnd) {
             fprintf(stderr, " (sleeps: ready %ld, streaming %ld, stopped %ld)", ready, streaming, stopped);
     });
     ASSERT_EQ(r.end, EndReturned) << r.err;
-    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone thread: no ALSA \"null\" device here";
+    if (r.err.rfind("0 ", 0) == 0) GTEST_SKIP() << "no sidetone process: no ALSA \"null\" device here";
     EXPECT_EQ(r.err, "1 1 1 1");
 }
 
@@ -516,4 +503,50 @@ TEST_F(TermKeyingPort, ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone) {
     EXPECT_EQ(c, '1');
     Kill(third);
     EXPECT_TRUE(LinesBecome(watch, 0));
+}
+
+TEST(TermKeying, AMessageThatStartsAsTheLastStreamClosesKeepsItsFirstEdges) {
+    // On ALSA's "null" device: messages of one tone, each asked for at a different moment around
+    // the close of the one before (its tail is heard some 20-40 ms after its stop). Every edge the
+    // sidetone was given is rendered.
+    static char timeline[64];
+    snprintf(timeline, sizeof timeline, "/tmp/keylog-timeline-%d", (int)getpid());
+    unlink(timeline);
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        setenv("KEYLOG_SOUND", "null", 1);
+        setenv("KEYLOG_SOUND_TIMELINE", timeline, 1);
+        TermSound(SoundReady);
+        struct timespec settle = {0, 300 * 1000 * 1000};
+        nanosleep(&settle, nullptr);
+        for (int round = 0; round < 24; round++) {
+            uint64_t t = RealUs();
+            TermSound(SoundStart);
+            TermSpeaker(588, t + 25000);
+            TermSpeaker(0, t + 35000);
+            TermSound(SoundStop);
+            struct timespec gap = {0, (long)(40 + round * 3) * 1000 * 1000};  // 40-109 ms: across the close
+            nanosleep(&gap, nullptr);
+        }
+        struct timespec tail = {0, 500 * 1000 * 1000};
+        nanosleep(&tail, nullptr);
+        fprintf(stderr, "%d", TermSoundProcessId() > 0);
+        TermSoundStop();
+    });
+    ASSERT_EQ(r.end, EndReturned) << r.err;
+    if (r.err != "1") GTEST_SKIP() << "no sidetone process: no ALSA \"null\" device here";
+    FILE* f = fopen(timeline, "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned long long> given, rendered;
+    char what[32];
+    unsigned long long us;
+    long long extra;
+    while (fscanf(f, "%31s %llu %lld", what, &us, &extra) == 3) {
+        if (strcmp(what, "edge") == 0 || strcmp(what, "edge-ahead") == 0) given.push_back(us);
+        if (strcmp(what, "sounded") == 0) rendered.push_back(us);
+        EXPECT_STRNE(what, "skipped");
+    }
+    fclose(f);
+    if (!getenv("KEEP")) unlink(timeline);
+    EXPECT_EQ(given.size(), 48u);
+    for (unsigned long long e : given) EXPECT_NE(std::find(rendered.begin(), rendered.end(), e), rendered.end()) << e;
 }
