@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev libasound2-dev \
-  libhamlib-dev libhamlib-utils pulseaudio pulseaudio-utils libasound2-plugins python3
+  libhamlib-dev libhamlib-utils pulseaudio pulseaudio-utils libasound2-plugins python3 libsndfile1-dev
 
 .PHONY: all deps build run run-qralog test test-sanitize fuzz bench clean
 

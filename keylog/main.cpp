@@ -5,6 +5,7 @@
 #include "platform/program.h"
 #include "platform/rig_hamlib.h"
 #include "platform/term.h"
+#include "platform/term_voice.h"
 
 // Reads the command line, then exports without a screen or starts the terminal and runs the logger.
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     }
     TermInstall();
     RigHamlibInstall();
+    TermVoiceInstall();
     ProgramExit(KeylogMain());
 }

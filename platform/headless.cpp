@@ -155,4 +155,5 @@ void HeadlessInstall() {
     Headless.port.clear();
     Headless.speaker.clear();
     Headless.sound.clear();
+    Headless.voice.clear();
 }

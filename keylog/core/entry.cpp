@@ -16,6 +16,7 @@
 #include "keylog/reports/quit.h"
 #include "keylog/store/editor.h"
 #include "keylog/store/lists.h"
+#include "keylog/voice/voice.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/rig.h"
@@ -404,6 +405,7 @@ static void DispatchExtended(int scan) {
         case 105: ChangeBand(+1); break;  // Alt+F2
         case 49: EditDate(); break;       // Alt+N
         case 59: case 60: case 61: case 62: case 63: case 64: case 65: case 66: case 67:  // F1-F9
+            if (Station.modeCode == 2) VoiceKey(scan - 58);
             if (!cw) break;
             if (scan == 62) SetCqMode(false);
             SendMessage(MessageTable[scan - 58]);
@@ -411,6 +413,7 @@ static void DispatchExtended(int scan) {
         case 68:  // F10
         case 30:  // Alt+A (where a menu bar takes F10)
             if (cw) AutoCq();
+            else if (Station.modeCode == 2) VoiceKey(10);
             break;
         case 71: Entry.cursor = 1; break;  // Home
         case 72:                           // Up
@@ -491,8 +494,9 @@ void DispatchKey() {
         if (FollowRadio()) return;  // before every key too: a QSO typed ahead is logged on the radio's band
         while (!KeyPressed()) {
             if (GiveUpBlindEntry()) return;
-            KeyWait(RigIdleWaitMs(ClockIdleWaitMs(40)));
+            KeyWait(VoiceIdleWaitMs(RigIdleWaitMs(ClockIdleWaitMs(40))));
             RefreshClock();
+            VoiceTick();
             if (FollowRadio()) return;  // the radio moved to another band: the redraw comes first
         }
         Keyer.stopSending = false;
@@ -507,6 +511,7 @@ void DispatchKey() {
     if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
+    if (Station.modeCode == 2 && VoiceTakesKey(code)) return;
     if (code == 8 || code == 9 || code == 19 || code == 32 || (code >= 47 && code <= 90)) {
         RunKeyAction(code);
         if (Entry.timeEditAsked) {
