@@ -376,12 +376,13 @@ static void DispatchExtended(int scan) {
             break;
         case 20:  // Alt+T
         case 50:  // Alt+M (where a menu bar takes Alt+T)
-            if (!cw) break;
+            if (!cw && Station.modeCode != 2) break;
             if (Entry.helpShown) {
                 Entry.helpShown = false;
                 OpenWindow(57, 1, 80, 1, 0, 7);
             }
-            EditMessages();
+            if (cw) EditMessages();
+            else RecordVoiceMessage();
             break;
         case 21: DeleteLast(); break;    // Alt+Y
         case 23: IncreaseRcvd(); break;  // Alt+I

@@ -33,6 +33,8 @@ bool VoiceTakesKey(int code);
 // How long a key wait may last with the voice keyer: short while a message plays, up to the next
 // repetition while F10 pauses; the wait asked for otherwise.
 int VoiceIdleWaitMs(int ms);
+// Stops the message that plays and F10's repetitions.
+void StopVoiceMessages();
 // Catches up with the device: a message that ended, the next repetition due, a failure to tell.
 void VoiceTick();
 // Stops what plays and the device's thread, before the keying port is put back at quit.

@@ -36,7 +36,7 @@ static void MessageFileName(int n, char* out, size_t cap) { snprintf(out, cap, "
 /* ------------------------------------------------------------ playing */
 
 // Stops what plays and the repetitions.
-static void StopAll() {
+void StopVoiceMessages() {
     VoiceStop();
     VoiceKeyer.playing = 0;
     VoiceKeyer.repeating = false;
@@ -54,12 +54,14 @@ static VoicePtt PortPtt() {
     return ptt;
 }
 
-// Plays message n; a file that cannot be played is told and nothing is sent. False then.
+// Plays message n in place of one that plays (PTT stays on between them); a file that cannot be
+// played is told, what played stops and nothing is sent. False then.
 static bool PlayMessage(int n) {
     char name[16], why[80], line[120];
     MessageFileName(n, name, sizeof name);
     VoiceFileInfo info;
     if (!VoiceFileCheck(name, &info, why, sizeof why)) {
+        StopVoiceMessages();  // the key asked for this message, not for the one before
         snprintf(line, sizeof line, "%s: %s", name, why);
         VoiceNotice(line);
         return false;
@@ -88,7 +90,8 @@ static int RepeatedMessage() {
 // F1-F10.
 void VoiceKey(int n) {
     if (!VoiceKeyer.started || n < 1 || n > VoiceMessageKeys) return;
-    StopAll();
+    VoiceKeyer.repeating = false;
+    VoiceKeyer.againUs = 0;
     VoiceNotice("");
     if (n == VoiceMessageKeys) {
         SetCqMode(true);
@@ -109,7 +112,7 @@ void VoiceTick() {
         char name[16], line[80];
         MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
         snprintf(line, sizeof line, "%s: the sound device cannot play it", name);
-        StopAll();
+        StopVoiceMessages();
         VoiceNotice(line);
         return;
     }
@@ -128,10 +131,10 @@ bool VoiceTakesKey(int code) {
     if (!VoiceKeyer.started) return false;
     VoiceTick();
     if (code == 27 && (VoiceKeyer.playing || VoiceKeyer.repeating)) {
-        StopAll();
+        StopVoiceMessages();
         return true;
     }
-    if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopAll();
+    if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopVoiceMessages();
     return false;
 }
 
@@ -161,7 +164,7 @@ void StartVoiceKeyer(int portChoice) {
 // Everything stopped, PTT released, the device's thread ended.
 void StopVoiceKeyer() {
     if (!VoiceKeyer.started) return;
-    StopAll();
+    StopVoiceMessages();
     VoiceShutdown();
     VoiceKeyer.started = false;
 }
