@@ -133,6 +133,76 @@ sleep 0.8
 watch_stop
 measure silent "$WORK/f2" || { echo "FAIL: F2 without its file"; exit 1; }
 
+# F10 repeats F1.wav (there is no F10.wav) with the auto-sender's pause; a letter typed in the second
+# pause ends it and goes to the call field.
+watch_start f10
+tm send-keys -t main F10
+sleep 3.2
+tm send-keys -t main q
+sleep 1.8
+watch_stop
+PTT=1 PAUSE_MS=1120 measure message "$WORK/f10" 2 $F1_TONES || { echo "FAIL: F10"; exit 1; }
+tm send-keys -t main Escape
+expect_no_stream "after F10"
+
+# Recording F3 from the microphone: a 1100 Hz tone the test speaks into the pipe source in real time.
+python3 - "$PA/mic" <<'PY' &
+import math, struct, sys, time
+out = open(sys.argv[1], "wb", buffering=0)
+rate, n, t = 16000, 320, time.monotonic()
+i = 0
+while True:
+    out.write(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * 1100 * (i + k) / rate))) for k in range(n)))
+    i += n
+    t += n / rate
+    time.sleep(max(0, t - time.monotonic()))
+PY
+MIC_PID=$!
+sleep 0.5
+tm send-keys -t main M-t
+wait_for "VOICE MESSAGE RECORD:"
+tm send-keys -t main F3
+wait_for "F3.wav"
+tm send-keys -t main Enter
+wait_for "REC"
+sleep 1.5
+watch_start review
+tm send-keys -t main Enter
+wait_for "Enter: keep it"
+sleep 3
+tm send-keys -t main Enter
+wait_for "F3.wav: recorded"
+watch_stop
+kill "$MIC_PID"
+wait "$MIC_PID" 2>/dev/null
+MIC_PID=
+read -r rate channels frames peak hz <<<"$(measure wavinfo "$WORK/F3.wav")"
+echo "F3.wav: $rate Hz, $channels channel(s), $frames frames, peak $peak, tone $hz Hz"
+[ "$rate" = 16000 ] && [ "$channels" = 1 ] || { echo "FAIL: F3.wav is not 16 kHz mono"; exit 1; }
+[ "$frames" -gt 16000 ] && [ "$frames" -lt 40000 ] || { echo "FAIL: F3.wav holds $frames frames"; exit 1; }
+[ "$peak" -ge 29100 ] && [ "$peak" -le 29300 ] || { echo "FAIL: F3.wav is not normalised (peak $peak)"; exit 1; }
+awk -v hz="$hz" 'BEGIN { exit !(hz > 1078 && hz < 1122) }' || { echo "FAIL: F3.wav holds $hz Hz"; exit 1; }
+F3_MS=$(awk -v f="$frames" 'BEGIN { printf "%.1f", f / 16.0 }')
+# Heard back once, without PTT.
+PTT=0 measure message "$WORK/review" 1 "1100:$F3_MS" || { echo "FAIL: the recording heard back"; exit 1; }
+# F3 now plays the recording, with PTT.
+watch_start f3
+tm send-keys -t main F3
+sleep "$(awk -v f="$frames" 'BEGIN { print f / 16000 + 0.8 }')"
+watch_stop
+PTT=1 measure message "$WORK/f3" 1 "1100:$F3_MS" || { echo "FAIL: F3 after its recording"; exit 1; }
+expect_no_stream "after the recording"
+
+# Idle: nothing streamed, nothing to mix.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+sleep 1
+k0=$(ticks "$KEYLOG_PID"); t0=$(date +%s%N)
+sleep 4
+k1=$(ticks "$KEYLOG_PID"); t1=$(date +%s%N)
+kp=$(awk -v d="$((k1 - k0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
+echo "idle: keylog $kp %"
+awk -v k="$kp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
+
 # Killed during a message: the guard drops RTS.
 watch_start kill
 tm send-keys -t main F4

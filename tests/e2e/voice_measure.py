@@ -7,7 +7,7 @@
 #       the recording holds COUNT messages, each the tones given (its length within 20 ms, each tone's
 #       pitch within 2 %); with PTT=1 in the environment, RTS rose before each (the sound starts at most
 #       30 ms after the lead LEAD_MS, default 25) and fell after each, within 50 ms of its last sample;
-#       with PAUSE_MS set, the silence between two messages is that pause plus the lead, within 150 ms
+#       with PTT=0, RTS never rose; with PAUSE_MS set, the silence between two messages is that pause plus the lead, within 150 ms
 #   voice_measure.py cut PREFIX MAX_MS
 #       one sound, shorter than MAX_MS, RTS falling after it within 50 ms (PTT=1)
 #   voice_measure.py silent PREFIX
@@ -139,6 +139,8 @@ def main():
     x, t0, lines = load(sys.argv[2])
     segs = segments(x)
     ptt = os.environ.get("PTT") == "1"
+    if os.environ.get("PTT") == "0" and rts_edges(lines)[0]:
+        fail("RTS rose where no PTT was due")
     lead = int(os.environ.get("LEAD_MS", "25"))
     rises, falls = rts_edges(lines)
     at = lambda frame: t0 + frame / float(RATE)
