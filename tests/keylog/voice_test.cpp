@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "keylog/core/program.h"
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/voice/voice.h"
@@ -215,4 +216,35 @@ TEST(VoiceKeyer, QuitDuringAMessageReleasesPtt) {
     ASSERT_GE(r.port.size(), 3u);
     EXPECT_EQ(r.port[2].value, 0);  // PTT released, then the port closed
     EXPECT_EQ(r.port.back().value, -1);
+}
+
+// The whole start-up in SB: the port screen (captioned for PTT) picks COM1, which the voice keyer keys.
+TEST(VoiceKeyer, TheSbStartUpPicksThePttPort) {
+    HarnessScript s;
+    s.Key(KEnter).Key(KEnter).Key(KEnter).Key(KEnter).Snap();  // memory, contest name, operation, mode (SB)
+    s.Ext(SDown).Key(KEnter);                                    // the port screen: COM1
+    s.Keys("qq1abc").Key(KEnter).Key(KEnter).Key(KEnter).Key(KEnter).Idle(100);  // call, new log, category, sent
+    s.Ext(SF1).Idle(1000).Ext(SAltQ).Keys("YN");
+    HarnessOptions o = WithWavs({F1});
+    o.files.push_back({"Points.lst", "1,2,3,4,0,0,0,0,0\r\n"});
+    o.files.push_back({"Texts.lst", "F1:  CQ\r\n"});
+    HarnessResult r = HarnessRun(s, [] {
+        HeadlessVoiceInstall();
+        KeylogMain();
+    }, o);
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    ASSERT_EQ(r.snaps.size(), 1u);
+    EXPECT_EQ(r.snaps[0].Text(50, 16, 8), "PTT PORT") << r.snaps[0].Dump();
+    EXPECT_EQ(r.portKind, 1);
+    EXPECT_EQ(r.portIndex, 1);
+    ASSERT_EQ(r.voice.size(), 2u);
+    EXPECT_EQ(r.voice[1].us - r.voice[0].us, 500000u);
+    // Idle at the open, RTS a lead before the sound, released at its end, the port closed at the quit.
+    ASSERT_EQ(r.port.size(), 4u) << MarksText(r.port);
+    EXPECT_EQ(r.port[1].value, 2);
+    EXPECT_EQ(r.voice[0].us - r.port[1].us, 25000u);
+    EXPECT_EQ(r.port[2].value, 0);
+    EXPECT_EQ(r.port[2].us, r.voice[1].us);
+    EXPECT_EQ(r.port[3].value, -1);
+    EXPECT_NE(r.File("Vel_Brod.ini").find("\r\n2\r\n"), std::string::npos);  // the PTT port kept for the next start
 }
