@@ -89,9 +89,11 @@ static const char* DeviceName(const char* first, const char* second) {
 
 /* ------------------------------------------------------------ requests */
 
-// Hands a request to the thread (replacing one not yet taken) and wakes it.
-static void Ask(const VoiceAsk& ask) {
+// Hands a request to the thread (replacing one not yet taken) and wakes it; phase, when not negative,
+// is published with it, so the thread's end of the message before cannot overwrite it.
+static void Ask(const VoiceAsk& ask, int phase = -1) {
     pthread_mutex_lock(&TermVoice.lock);
+    if (phase >= 0) TermVoice.phase.store(phase);
     TermVoice.ask = ask;
     TermVoice.pending = true;
     pthread_cond_signal(&TermVoice.wake);
@@ -112,6 +114,13 @@ static bool TakeAsk(VoiceAsk* out, uint64_t untilUs) {
     TermVoice.pending = false;
     pthread_mutex_unlock(&TermVoice.lock);
     return got;
+}
+
+// The thread is done with what it was asked: idle, unless a new request is already waiting.
+static void PublishIdle() {
+    pthread_mutex_lock(&TermVoice.lock);
+    if (!TermVoice.pending) TermVoice.phase.store(VoiceIdle);
+    pthread_mutex_unlock(&TermVoice.lock);
 }
 
 /* -------------------------------------------------------------- the PTT */
@@ -268,7 +277,7 @@ static bool RunPlayback(const VoiceAsk& a, VoiceAsk* next) {
     if (!keepPtt) PttOff();
     if (!interrupted || (next->kind != AskPlayFile && next->kind != AskPlaySamples)) {
         TermVoice.endUs.store(VoiceNowUs());
-        if (!interrupted || next->kind != AskRecord) TermVoice.phase.store(VoiceIdle);
+        if (!interrupted || next->kind != AskRecord) PublishIdle();
     }
     return interrupted;
 }
@@ -308,7 +317,7 @@ static bool RunRecording(const VoiceAsk& a, VoiceAsk* next) {
     bool interrupted = false;
     if (!pcm) {
         TermVoice.failures.fetch_add(1);
-        TermVoice.phase.store(VoiceIdle);
+        PublishIdle();
     }
     while (pcm && !interrupted) {
         if (got < a.frames) {
@@ -330,7 +339,7 @@ static bool RunRecording(const VoiceAsk& a, VoiceAsk* next) {
     TermVoice.handed = true;
     pthread_cond_broadcast(&TermVoice.done);
     pthread_mutex_unlock(&TermVoice.lock);
-    if (!interrupted || next->kind != AskPlayFile) TermVoice.phase.store(VoiceIdle);
+    if (!interrupted || next->kind != AskPlayFile) PublishIdle();
     return interrupted;
 }
 
@@ -361,7 +370,7 @@ static void* VoiceThread(void*) {
         if (have) a = next;
     }
     PttOff();
-    TermVoice.phase.store(VoiceIdle);
+    PublishIdle();
     return nullptr;
 }
 
@@ -398,8 +407,7 @@ static bool TermVoicePlayFile(const char* path, const VoicePtt* ptt) {
     snprintf(a.path, sizeof a.path, "%s", path);
     a.ptt = *ptt;
     a.atUs = VoiceNowUs();
-    TermVoice.phase.store(VoicePlaying);
-    Ask(a);
+    Ask(a, VoicePlaying);
     return true;
 }
 
@@ -414,8 +422,7 @@ static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
     a.frames = frames;
     a.rate = rate;
     a.atUs = VoiceNowUs();
-    TermVoice.phase.store(VoicePlaying);
-    Ask(a);
+    Ask(a, VoicePlaying);
     return true;
 }
 
@@ -449,8 +456,7 @@ static bool TermVoiceRecordStart(int rate, size_t maxFrames) {
     a.frames = maxFrames;
     a.rate = rate;
     TermVoice.recorded.store(0);
-    TermVoice.phase.store(VoiceRecording);
-    Ask(a);
+    Ask(a, VoiceRecording);
     return true;
 }
 
