@@ -1,6 +1,6 @@
 // The voice keyer on the sound card (ALSA), in a thread of its own. The thread is the executor of a
-// message's timeline: it raises PTT when the message is asked for, opens a stream in the PTT lead,
-// writes the file's frames from the end of the lead on (read in pieces with libsndfile: nothing big
+// message's timeline: it opens a stream when the message is asked for, raises PTT, writes the file's
+// frames from the end of the PTT lead on (read in pieces with libsndfile: nothing big
 // is held in memory), and once the device reports every frame heard (what the sound server still
 // holds included) it closes the stream and drops PTT. A stop, a new message or the end of the
 // program wakes it at once; every other wait of the thread is a few milliseconds. Between messages
@@ -230,13 +230,18 @@ static uint64_t FramesUnheard(snd_pcm_t* pcm) {
 // request cut it short (then in next), false when it ended by itself or could not play.
 static bool RunPlayback(const VoiceAsk& a, VoiceAsk* next) {
     static int16_t chunk[VoiceChunkFrames * 2];
-    if (a.kind == AskPlayFile) PttOn(a.ptt);
     VoiceSource src;
     snd_pcm_t* pcm = nullptr;
     bool opened = OpenSource(a, &src) && (pcm = OpenPlayback(src.rate, src.channels)) != nullptr;
     bool interrupted = false;
     if (opened) {
-        uint64_t startUs = a.atUs + (a.kind == AskPlayFile && a.ptt.port ? (uint64_t)a.ptt.leadMs * 1000 : 0);
+        // PTT once the stream is there (a device that fails keys nothing); the whole lead follows it.
+        uint64_t from = a.atUs;
+        if (a.kind == AskPlayFile && a.ptt.port) {
+            if (!TermVoice.pttHeld) from = VoiceNowUs();
+            PttOn(a.ptt);
+        }
+        uint64_t startUs = from + (a.kind == AskPlayFile && a.ptt.port ? (uint64_t)a.ptt.leadMs * 1000 : 0);
         while (!interrupted && VoiceNowUs() < startUs) interrupted = TakeAsk(next, startUs);
         uint64_t written = 0, tailFrom = 0;
         while (!interrupted) {

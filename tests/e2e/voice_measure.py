@@ -140,7 +140,7 @@ def main():
     segs = segments(x)
     ptt = os.environ.get("PTT") == "1"
     if os.environ.get("PTT") == "0" and rts_edges(lines)[0]:
-        fail("RTS rose where no PTT was due")
+        fail("RTS rose where no PTT was due, at %s s" % ", ".join("%.3f" % (t - t0) for t in rts_edges(lines)[0]))
     lead = int(os.environ.get("LEAD_MS", "25"))
     rises, falls = rts_edges(lines)
     at = lambda frame: t0 + frame / float(RATE)
