@@ -179,6 +179,7 @@ TEST(VoiceKeyer, NoSoundDeviceIsTold) {
         KeylogRunPasses();
     }, WithWavs({F1}));
     EXPECT_NE(r.screen.Row(24).find("F1.wav: the sound device cannot play it"), std::string::npos) << r.screen.Row(24);
+    EXPECT_EQ(MarksText(r.port), "0:0");  // a device that cannot play keys nothing
     r = HarnessRun(HarnessScript().Idle(100).Ext(SF1).Idle(500), [] {
         KeylogOperatingScreen(2, 1);
         VoiceUseDriver(nullptr);
