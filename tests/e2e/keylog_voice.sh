@@ -200,7 +200,7 @@ k0=$(ticks "$KEYLOG_PID"); t0=$(date +%s%N)
 sleep 4
 k1=$(ticks "$KEYLOG_PID"); t1=$(date +%s%N)
 kp=$(awk -v d="$((k1 - k0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
-echo "idle: keylog $kp %"
+echo "idle: keylog $kp %, resident $(awk '/VmRSS/ {print $2, $3}' "/proc/$KEYLOG_PID/status")"
 awk -v k="$kp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
 
 # Killed during a message: the guard drops RTS.
