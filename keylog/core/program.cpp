@@ -41,7 +41,7 @@ static const CommandEnvSetting KeylogEnvironment[] = {
     {"KEYLOG_LPT1..KEYLOG_LPT2", "the device of an LPT keying port (/dev/parport0, /dev/parport1)"},
     {"KEYLOG_SOUND", "the ALSA device of the sidetone (default)"},
     {"KEYLOG_REALTIME", "0 keeps the keyer at its normal priority"},
-    {"KEYLOG_VOICE", "the ALSA device the voice keyer plays into the transmitter (KEYLOG_SOUND, else default)"},
+    {"KEYLOG_VOICE", "the ALSA device of the voice messages (KEYLOG_SOUND, else default)"},
     {"KEYLOG_MIC", "the ALSA device the voice keyer records from (default)"},
     {"KEYLOG_PTT_LEAD", "ms from PTT to a voice message's first sound (25)"},
     {"KEYLOG_RIG_MODEL", "the radio's Hamlib model number (rigctl -l; 2 a rigctld); no radio when unset"},

@@ -28,7 +28,7 @@ void StartVoiceKeyer(int portChoice);
 // F1-F10 pressed: message n plays (F10 starts the repetitions); a message that plays is stopped first.
 void VoiceKey(int n);
 // A key read in SB operation, before its own action: Esc stops what plays (and takes the key); any
-// other typed character ends the repetitions of F10. True when the key was taken.
+// other key ends the repetitions of F10 (a typed character its message too). True when the key was taken.
 bool VoiceTakesKey(int code);
 // How long a key wait may last with the voice keyer: short while a message plays, up to the next
 // repetition while F10 pauses; the wait asked for otherwise.

@@ -126,7 +126,8 @@ void VoiceTick() {
     }
 }
 
-// Esc stops; a typed character ends the repetitions (and the message of one).
+// Esc stops; a typed character ends the repetitions (and the message of one); any other key ends the
+// repetitions and lets the message in hand finish (an F-key then plays its own message).
 bool VoiceTakesKey(int code) {
     if (!VoiceKeyer.started) return false;
     VoiceTick();
@@ -135,6 +136,10 @@ bool VoiceTakesKey(int code) {
         return true;
     }
     if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopVoiceMessages();
+    if (VoiceKeyer.repeating) {
+        VoiceKeyer.repeating = false;
+        VoiceKeyer.againUs = 0;
+    }
     return false;
 }
 

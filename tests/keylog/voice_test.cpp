@@ -124,6 +124,15 @@ TEST(VoiceKeyer, F10RepeatsF10WavUntilALetterIsTyped) {
     EXPECT_EQ(MarksText(r.port), "0:0 100:2 425:0 1545:2 1700:0");
 }
 
+// Any other key ends the repetitions too: the message in hand finishes, no other follows (Right is
+// pressed during the first repetition, Alt+H in the pause of a second run).
+TEST(VoiceKeyer, AnyKeyEndsTheRepetitions) {
+    HarnessResult r = HarnessRun(HarnessScript().Idle(100).Ext(SF10).Idle(200).Ext(SRight).Idle(3000).Ext(SF10)
+                                     .Idle(1000).Ext(SAltH).Idle(3000),
+                                 VoiceOperating, WithWavs({F1}));
+    EXPECT_EQ(MarksText(r.voice), "125:1 625:0 3325:1 3825:0");
+}
+
 // Esc in F10's pause ends the repetitions; F1-F9 are single messages.
 TEST(VoiceKeyer, EscInThePauseEndsTheRepetitions) {
     HarnessResult r =
