@@ -32,7 +32,7 @@ def fail(text):
     sys.exit(1)
 
 
-def parts(args):
+def tone_list(args):
     out = []
     for a in args:
         hz, ms = a.split(":")
@@ -40,9 +40,9 @@ def parts(args):
     return out
 
 
-def write_tone(path, rate, channels, spec):
+def write_tone(path, rate, channels, tones):
     frames = bytearray()
-    for hz, ms in spec:
+    for hz, ms in tones:
         n = int(round(rate * ms / 1000.0))
         for i in range(n):
             v = int(round(16000 * math.sin(2 * math.pi * hz * i / rate)))
@@ -123,7 +123,7 @@ def check_ptt(start_t, end_t, rises, falls, lead_ms, what):
 def main():
     cmd = sys.argv[1]
     if cmd == "tone":
-        write_tone(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), parts(sys.argv[5:]))
+        write_tone(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), tone_list(sys.argv[5:]))
         return
     if cmd == "wavinfo":
         w = wave.open(sys.argv[2], "rb")
@@ -160,8 +160,8 @@ def main():
         if ptt:
             check_ptt(at(a), at(b), rises, falls, lead, "stopped message")
     elif cmd == "message":
-        count, spec = int(sys.argv[3]), parts(sys.argv[4:])
-        total = sum(ms for _, ms in spec)
+        count, tones = int(sys.argv[3]), tone_list(sys.argv[4:])
+        total = sum(ms for _, ms in tones)
         if len(segs) < count:
             fail("%d sounds, not %d" % (len(segs), count))
         if len(segs) > count:
@@ -171,7 +171,7 @@ def main():
             if abs(length - total) > 20:
                 fail("message %d lasts %.1f ms, not %.0f" % (k + 1, length, total))
             pos = a
-            for hz, ms in spec:
+            for hz, ms in tones:
                 n = int(RATE * ms / 1000.0)
                 trim = RATE * 15 // 1000
                 got = pitch(x, pos + trim, pos + n - trim)
