@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = build-essential cmake libncurses-dev libgtest-dev libbenchmark-dev tmux clang libclang-rt-dev libasound2-dev \
   libhamlib-dev libhamlib-utils pulseaudio pulseaudio-utils libasound2-plugins python3 \
-  groff-base mandoc debhelper lintian
+  groff-base mandoc debhelper lintian libsndfile1-dev
 
 .PHONY: all deps build compile run run-qralog test test-sanitize fuzz bench install uninstall deb clean
 

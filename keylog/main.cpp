@@ -7,6 +7,7 @@
 #include "platform/spawn.h"
 #include "platform/term.h"
 #include "platform/term_devices.h"
+#include "platform/term_voice.h"
 
 // Runs a helper process's role, or reads the command line, then exports without a screen or starts the terminal and runs the logger.
 int main(int argc, char** argv) {
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     }
     TermInstall();
     RigHamlibInstall();
+    TermVoiceInstall();
     ProgramExit(KeylogMain());
 }

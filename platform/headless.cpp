@@ -163,4 +163,5 @@ void HeadlessInstall() {
     Headless.planned.clear();
     Headless.speaker.clear();
     Headless.sound.clear();
+    Headless.voice.clear();
 }

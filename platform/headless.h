@@ -50,6 +50,8 @@ struct HeadlessState {
     uint64_t planLeadUs;                // the lead of a character's plan (0 unless a test sets it)
     std::vector<HeadlessMark> speaker;  // tone changes, at the times of their edges
     std::vector<HeadlessMark> sound;    // the sidetone stream's steps (SoundReady, SoundStart, SoundStop)
+    std::vector<HeadlessMark> voice;    // the voice keyer's sound: n at the first sample of message n (99 a
+                                        // recording heard back), 0 at its end
     int portKind, portIndex;            // the port that was opened last
     void (*onSnapshot)();               // called for EventSnapshot
     void (*onEnd)(HeadlessEnd how, int code);  // called when the run ends; must not return

@@ -16,6 +16,7 @@
 #include "keylog/reports/quit.h"
 #include "keylog/store/editor.h"
 #include "keylog/store/lists.h"
+#include "keylog/voice/voice.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/rig.h"
@@ -381,12 +382,13 @@ static void DispatchExtended(int scan) {
             break;
         case 20:  // Alt+T
         case 50:  // Alt+M (where a menu bar takes Alt+T)
-            if (!cw) break;
+            if (!cw && Station.modeCode != 2) break;
             if (Entry.helpShown) {
                 Entry.helpShown = false;
                 OpenWindow(57, 1, 80, 1, 0, 7);
             }
-            EditMessages();
+            if (cw) EditMessages();
+            else RecordVoiceMessage();
             break;
         case 21: DeleteLast(); break;    // Alt+Y
         case 22: RestoreDeleted(); break; // Alt+U
@@ -411,6 +413,7 @@ static void DispatchExtended(int scan) {
         case 105: ChangeBand(+1); break;  // Alt+F2
         case 49: EditDate(); break;       // Alt+N
         case 59: case 60: case 61: case 62: case 63: case 64: case 65: case 66: case 67:  // F1-F9
+            if (Station.modeCode == 2) VoiceKey(scan - 58);
             if (!cw) break;
             if (scan == 62) SetCqMode(false);
             SendMessage(MessageTable[scan - 58]);
@@ -418,6 +421,7 @@ static void DispatchExtended(int scan) {
         case 68:  // F10
         case 30:  // Alt+A (where a menu bar takes F10)
             if (cw) AutoCq();
+            else if (Station.modeCode == 2) VoiceKey(10);
             break;
         case 71: Entry.cursor = 1; break;  // Home
         case 72:                           // Up
@@ -498,8 +502,9 @@ void DispatchKey() {
         if (FollowRadio()) return;  // before every key too: a QSO typed ahead is logged on the radio's band
         while (!KeyPressed()) {
             if (GiveUpBlindEntry()) return;
-            KeyWait(RigIdleWaitMs(ClockIdleWaitMs(40)));
+            KeyWait(VoiceIdleWaitMs(RigIdleWaitMs(ClockIdleWaitMs(40))));
             RefreshClock();
+            VoiceTick();
             if (FollowRadio()) return;  // the radio moved to another band: the redraw comes first
         }
         Keyer.stopSending = false;
@@ -514,6 +519,7 @@ void DispatchKey() {
     if (GiveUpBlindEntry()) return;
     int code = KeyRead();
     if (code >= 'a' && code <= 'z') code -= 32;
+    if (Station.modeCode == 2 && VoiceTakesKey(code)) return;
     if (code == 8 || code == 9 || code == 19 || code == 32 || (code >= 47 && code <= 90)) {
         RunKeyAction(code);
         if (Entry.timeEditAsked) {

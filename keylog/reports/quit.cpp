@@ -12,6 +12,7 @@
 #include "keylog/reports/export.h"
 #include "console/report.h"
 #include "keylog/reports/summary.h"
+#include "keylog/voice/voice.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -101,6 +102,7 @@ void QuitSequence() {
     bool bandFiles = ReadUpperKey() == 'Y';
     OpenWindow(1, 1, ScreenCols, ScreenRows, 0, 7);
     DrawFarewell();
+    StopVoiceKeyer();  // PTT released by the voice keyer before the port is put back
     RestoreKeyingPort();
     SaveSettings();
     WriteAt(31, 22, 7, "Writing Summary file...");

@@ -11,6 +11,7 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/store/lists.h"
 #include "keylog/store/logfile.h"
+#include "keylog/voice/voice.h"
 #include "platform/files.h"
 
 enum { SettingsLineMax = 12, SpeedMax = 22, PortChoiceMax = 7 };
@@ -101,6 +102,7 @@ void StationSetup() {
     ChooseMode();
     if (!Station.isOperating && Station.modeCode <= 2) Station.modeCode += 2;
     if (Station.modeCode == 1) StartKeyer(ChooseKeyingPortScreen());
+    if (Station.modeCode == 2) StartVoiceKeyer(ChooseKeyingPortScreen());  // the voice keyer's PTT port
     OpenWindow(2, 5, 80, 25, 1, 1);
     ShowPrompt("OWN CALL:", 29, 6, 3, 1);
     EditOwnCall(3, 4, Station.ownCall);

@@ -205,7 +205,7 @@ static void DrawPortScreen() {
                                           " not for WINDOWS!", "LPT-ports are good", " for WINDOWS too!"};
     for (int i = 0; i < 6; i++) WriteAt(1, i + 1, 7, warning[i]);
     OpenWindow(50, 16, 57, 24, 1, 7);
-    ScreenWriteText("CW PORT");
+    ScreenWriteText(Station.modeCode == 1 ? "CW PORT" : "PTT PORT");
     ScreenTextColor(3);
     ScreenGotoXY(1, 2);
     ScreenWriteText(" \x19  \x18");

@@ -43,6 +43,7 @@ step "Any key to continue" Space
 step "Contest name" Enter
 step "OPERATING" Enter
 step "SB" Enter
+step "PTT PORT" Enter
 step "OWN CALL:" Enter
 step "CATEGORY:" Enter
 wait_for "1003"

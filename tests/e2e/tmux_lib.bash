@@ -133,7 +133,8 @@ expect_restored() {
 step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 
 # Takes the program just started ($PROG: keylog, or qralog) through its start-up screens to the
-# own-call prompt. keylog runs in SB operation, or, given keys for the port screen, in CW.
+# own-call prompt. keylog runs in SB operation (its PTT port as the settings have it), or, given keys for
+# the port screen, in CW.
 through_to_own_call() {
     tm set-option -g escape-time 0 >/dev/null
     step "Any key to continue" Space
@@ -145,6 +146,7 @@ through_to_own_call() {
             step "CW PORT" "$@"
         else
             step "SB" Enter
+            step "PTT PORT" Enter
         fi
     fi
     wait_for "OWN CALL:"

@@ -48,6 +48,7 @@ step_in first "Any key to continue" Space
 step_in first "Contest name" Enter
 step_in first "OPERATING" Enter
 step_in first "SB" Enter
+step_in first "PTT PORT" Enter
 step_in first "OWN CALL:" C-u qq1abc Enter
 step_in first "log is not found" Enter
 step_in first "CATEGORY:" Enter
@@ -62,6 +63,7 @@ step_in second "Any key to continue" Space
 step_in second "Contest name" Enter
 step_in second "OPERATING" Enter
 step_in second "SB" Enter
+step_in second "PTT PORT" Enter
 wait_in second "OWN CALL:"
 step_in second "QQ1ABC" Enter  # the first copy's set-up wrote the settings file: its call is proposed
 wait_in second "QQ1ABC.all is in use by another keylog (process"

@@ -65,6 +65,7 @@ struct HarnessResult {
     HarnessScreen screen;    // the screen at the end
     std::vector<HarnessScreen> snaps;
     std::vector<HeadlessMark> port, speaker;
+    std::vector<HeadlessMark> voice;  // the voice keyer's sound (see HeadlessState)
     int portKind = 0, portIndex = 0;
     uint64_t endUs = 0;      // virtual time at the end
     size_t keysLeft = 0;     // script events never reached

@@ -42,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> Folder() {
 
 // The start-up screens as an operator passes them: banner, contest name, operation, mode, own call,
 // category, sent number.
-void StartUpKeys(HarnessScript& s) { s.Key(' ').Key(13).Key(13).Key(13).Key(13).Key(13).Key(13).Idle(1000); }
+void StartUpKeys(HarnessScript& s) { s.Key(' ').Key(13).Key(13).Key(13).Key(13).Key(13).Key(13).Key(13).Idle(1000); }
 
 // One QSO typed on the entry line: call, Tab, the received exchange, Enter.
 void QsoKeys(HarnessScript& s, const char* call, const char* rcvd) {

@@ -222,10 +222,10 @@ TEST(QuitSettings, TheNextStartReadsBackTheValuesOfTheLastQuit) {
 
 TEST(QuitSettings, StartQuitStartQuitKeepsOneClosingBlock) {
     std::string dir = HarnessTempDir();
-    // First start without any file: contest name, operation, mode, own call, "log is not found", category,
-    // sent number; two QSOs; quit.
+    // First start without any file: contest name, operation, mode, PTT port, own call, "log is not found",
+    // category, sent number; two QSOs; quit.
     HarnessScript first;
-    first.Key(Enter).Key(Enter).Key(Enter).Keys("qq1abc").Key(Enter).Key(Enter).Key(Enter).Key(Enter);
+    first.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Keys("qq1abc").Key(Enter).Key(Enter).Key(Enter).Key(Enter);
     first.Idle(100).Keys("QQ2AAA").Key(Tab).Keys("25").Key(Enter).Keys("QQ2BBB").Key(Tab).Keys("3").Key(Enter);
     first.Idle(100).Ext(AltQ).Key('Y').Key('N');
     HarnessResult r1 = HarnessRun(first, StartAndOperate, In(dir));
@@ -235,7 +235,7 @@ TEST(QuitSettings, StartQuitStartQuitKeepsOneClosingBlock) {
 
     // Second start: everything proposed from the settings file and the old log; one more QSO; quit.
     HarnessScript second;
-    second.Key(Enter).Key(Enter).Key(Enter).Snap().Key(Enter).Key(Enter).Snap().Key(Enter);
+    second.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Snap().Key(Enter).Key(Enter).Snap().Key(Enter);
     second.Idle(100).Keys("QQ2CCC").Key(Tab).Keys("4").Key(Enter).Idle(100).Ext(AltQ).Key('Y').Key('N');
     HarnessResult r2 = HarnessRun(second, StartAndOperate, In(dir));
     ASSERT_EQ(r2.end, EndExited) << r2.err;

@@ -23,11 +23,11 @@ const std::pair<std::string, std::string> PlainTexts = {
     "Texts.lst", "F1:  CQ TEST $\r\nF2:  #\r\nF3:  TU\r\nF4:  $\r\nF5:  @\r\nF6:  CL?\r\nF7:  NR?\r\n"
                  "F8:  BFR\r\nF9:  CQ $\r\nF10: CQ TEST $\r\n + : TU $\r\n - : TU\r\n \\ : ?\r\n"};
 
-// A run from the first screen to the quit with band files: SB (no port screen), the own call of the
+// A run from the first screen to the quit with band files: SB (its PTT port NONE), the own call of the
 // settings or the keys typed at its prompt, one QSO.
 HarnessScript WholeRun(const char* callKeys) {
     HarnessScript s;
-    s.Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // memory, contest name, operation, mode
+    s.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // memory, contest name, operation, mode, port
     s.Keys(callKeys).Key(Enter).Key(Enter);          // own call, "log is not found"
     s.Key(Enter).Key(Enter).Idle(100);               // category, sent number
     s.Keys("qq2xyz").Key(Space).Keys("1005").Key(Enter).Idle(100);
@@ -60,7 +60,7 @@ TEST(StoreOwnCall, ThePromptRefusesACallOfSpacesAndNamesTheFilesByTheTrimmedCall
         HarnessOptions o;
         o.files = {{"Vel_Brod.ini", c.line + "\r\n121\r\n"}};
         HarnessScript s;
-        s.Key(Enter).Key(Enter).Key(Enter);  // contest name, operation, mode (SB)
+        s.Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // contest name, operation, mode (SB), PTT port
         s.events.insert(s.events.end(), c.keys.events.begin(), c.keys.events.end());
         s.Key(Enter).Key(Enter).Key(Enter);  // "log is not found", category, sent number
         HarnessResult r = HarnessRun(s, [] {

@@ -110,12 +110,12 @@ void SetupBody() {
 
 TEST(StoreStation, SetupWithoutASettingsFile) {
     HarnessScript s;
-    s.Snap().Key(Enter).Snap().Key(Enter).Snap().Key(Enter).Snap().Keys("qq1abc").Key(Enter).Snap().Key(Enter);
-    s.Snap().Key(Enter).Snap().Key(Enter);
+    s.Snap().Key(Enter).Snap().Key(Enter).Snap().Key(Enter).Snap().Key(Enter).Snap().Keys("qq1abc").Key(Enter);
+    s.Snap().Key(Enter).Snap().Key(Enter).Snap().Key(Enter);
     HarnessResult r = HarnessRun(s, SetupBody, WithSettings("", true));
     ASSERT_EQ(r.end, EndReturned) << r.err;
     EXPECT_EQ(r.err, "own 'QQ1ABC' band 1 mode 2 operating 1 category 1 sent '1001' last '1000' serial 0 speed 13 port 1");
-    ASSERT_EQ(r.snaps.size(), 7u);
+    ASSERT_EQ(r.snaps.size(), 8u);
     const HarnessScreen& name = r.snaps[0];
     EXPECT_EQ(name.Text(20, 11, 13), "Good luck in:");
     EXPECT_EQ(name.Text(34, 14, 12), "Contest name");
@@ -138,17 +138,23 @@ TEST(StoreStation, SetupWithoutASettingsFile) {
     EXPECT_EQ(mode.Attr(36, 16), 0x17);
     EXPECT_EQ(mode.Text(41, 16, 3), " SB");
     EXPECT_EQ(mode.Attr(41, 16), 0x3F);
-    const HarnessScreen& call = r.snaps[3];
+    // SB offers the port screen too, for the voice keyer's PTT, under its own caption; " NONE" first.
+    const HarnessScreen& ptt = r.snaps[3];
+    EXPECT_EQ(ptt.Text(50, 16, 8), "PTT PORT");
+    EXPECT_EQ(ptt.Text(50, 18, 5), " NONE");
+    EXPECT_EQ(ptt.Attr(50, 18), 0x3F);
+    EXPECT_EQ(ptt.Text(50, 19, 5), " COM1");
+    const HarnessScreen& call = r.snaps[4];
     EXPECT_EQ(call.Text(34, 7, 9), "OWN CALL:");
     EXPECT_EQ(call.Text(37, 9, 3), "OK?");
     EXPECT_EQ(call.Attr(40, 20), 0x11);  // rows 5-25 cleared to blue
-    EXPECT_EQ(r.snaps[4].Text(38, 14, 28), "QQ1ABC log is not found. OK?");
-    EXPECT_EQ(r.snaps[5].Text(39, 10, 9), "CATEGORY:");
-    EXPECT_EQ(r.snaps[5].Text(42, 11, 3), " 1 ");
-    EXPECT_EQ(r.snaps[5].Attr(43, 11), 0x43);
-    EXPECT_EQ(r.snaps[6].Text(45, 13, 10), "SENT  NR: ");
-    EXPECT_EQ(r.snaps[6].Text(45, 14, 8), " 1001   ");
-    EXPECT_EQ(r.snaps[6].Attr(46, 14), 0x34);
+    EXPECT_EQ(r.snaps[5].Text(38, 14, 28), "QQ1ABC log is not found. OK?");
+    EXPECT_EQ(r.snaps[6].Text(39, 10, 9), "CATEGORY:");
+    EXPECT_EQ(r.snaps[6].Text(42, 11, 3), " 1 ");
+    EXPECT_EQ(r.snaps[6].Attr(43, 11), 0x43);
+    EXPECT_EQ(r.snaps[7].Text(45, 13, 10), "SENT  NR: ");
+    EXPECT_EQ(r.snaps[7].Text(45, 14, 8), " 1001   ");
+    EXPECT_EQ(r.snaps[7].Attr(46, 14), 0x34);
     EXPECT_TRUE(r.Exists("QQ1ABC.all"));
 }
 

@@ -1,0 +1,175 @@
+// The voice keyer's messages: which file an F-key plays, PTT from the keying port, F10's repetitions,
+// and the notices of the voice line. The device plays and keys PTT on its own; the keyer only asks
+// and looks at what the device publishes.
+#include "keylog/voice/voice.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "keylog/core/entry.h"
+#include "keylog/core/opscreen.h"
+#include "keylog/keyer/engine.h"
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "platform/screen.h"
+#include "platform/voice.h"
+
+VoiceKeyerState VoiceKeyer;
+
+/* ------------------------------------------------------------- notices */
+
+// One line on row 24 (empty in SB operation), yellow on black; "" clears it.
+void VoiceNotice(const char* text) {
+    if (!text[0] && !VoiceKeyer.noticeShown) return;
+    OpenWindow(2, 24, 79, 24, 0, 14);
+    ScreenWrite(text, (int)strlen(text) < 77 ? (int)strlen(text) : 77);
+    VoiceKeyer.noticeShown = text[0] != 0;
+    ScreenTextBackground(7);
+    ScreenTextColor(1);
+    PlaceEntryCursor();
+}
+
+// The file of message n.
+static void MessageFileName(int n, char* out, size_t cap) { snprintf(out, cap, "F%d.wav", n); }
+
+/* ------------------------------------------------------------ playing */
+
+// Stops what plays and the repetitions.
+void StopVoiceMessages() {
+    VoiceStop();
+    VoiceKeyer.playing = 0;
+    VoiceKeyer.repeating = false;
+    VoiceKeyer.againUs = 0;
+}
+
+// PTT from the keying port: its transmitter-on value (a serial port's RTS, the parallel port's PTT
+// lines) before the audio, its idle value after; none without a port (the radio's VOX then).
+static VoicePtt PortPtt() {
+    VoicePtt ptt;
+    ptt.port = KeyingPort.kind != PortNone;
+    ptt.on = KeyingPort.keyUp;
+    ptt.off = KeyingPort.idle;
+    ptt.leadMs = VoicePttLeadMs(LeadTimeMs);
+    return ptt;
+}
+
+// Plays message n in place of one that plays (PTT stays on between them); a file that cannot be
+// played is told, what played stops and nothing is sent. False then.
+static bool PlayMessage(int n) {
+    char name[16], why[80], line[120];
+    MessageFileName(n, name, sizeof name);
+    VoiceFileInfo info;
+    if (!VoiceFileCheck(name, &info, why, sizeof why)) {
+        StopVoiceMessages();  // the key asked for this message, not for the one before
+        snprintf(line, sizeof line, "%s: %s", name, why);
+        VoiceNotice(line);
+        return false;
+    }
+    VoicePtt ptt = PortPtt();
+    VoiceKeyer.failuresSeen = VoiceCurrent().failures;
+    if (!VoicePlayFile(name, &ptt)) {
+        snprintf(line, sizeof line, "%s: no sound device", name);
+        VoiceNotice(line);
+        return false;
+    }
+    VoiceKeyer.playing = n;
+    VoiceKeyer.askedUs = ClockUs();
+    VoiceKeyer.againUs = 0;
+    return true;
+}
+
+// The message F10 repeats: F10.wav when there is one, else F1.wav.
+static int RepeatedMessage() {
+    VoiceFileInfo info;
+    char why[80];
+    if (!VoiceFileCheck("F10.wav", &info, why, sizeof why) && strcmp(why, "no such file") == 0) return 1;
+    return 10;
+}
+
+// F1-F10.
+void VoiceKey(int n) {
+    if (!VoiceKeyer.started || n < 1 || n > VoiceMessageKeys) return;
+    VoiceKeyer.repeating = false;
+    VoiceKeyer.againUs = 0;
+    VoiceNotice("");
+    if (n == VoiceMessageKeys) {
+        SetCqMode(true);
+        VoiceKeyer.repeatFile = RepeatedMessage();
+        VoiceKeyer.repeating = PlayMessage(VoiceKeyer.repeatFile);
+        return;
+    }
+    if (n == 4) SetCqMode(false);
+    PlayMessage(n);
+}
+
+// Catches up with the device.
+void VoiceTick() {
+    if (!VoiceKeyer.started || (!VoiceKeyer.playing && !VoiceKeyer.repeating)) return;
+    VoiceStatus s = VoiceCurrent();
+    if (s.failures != VoiceKeyer.failuresSeen) {
+        VoiceKeyer.failuresSeen = s.failures;
+        char name[16], line[80];
+        MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
+        snprintf(line, sizeof line, "%s: the sound device cannot play it", name);
+        StopVoiceMessages();
+        VoiceNotice(line);
+        return;
+    }
+    if (VoiceKeyer.playing && s.phase == VoiceIdle) {
+        VoiceKeyer.playing = 0;
+        uint64_t end = s.endUs > VoiceKeyer.askedUs ? s.endUs : VoiceKeyer.askedUs;
+        if (VoiceKeyer.repeating) VoiceKeyer.againUs = end + (uint64_t)VoiceRepeatPauseMs * 1000;
+    }
+    if (VoiceKeyer.repeating && !VoiceKeyer.playing && ClockUs() >= VoiceKeyer.againUs) {
+        VoiceKeyer.repeating = PlayMessage(VoiceKeyer.repeatFile);
+    }
+}
+
+// Esc stops; a typed character ends the repetitions (and the message of one); any other key ends the
+// repetitions and lets the message in hand finish (an F-key then plays its own message).
+bool VoiceTakesKey(int code) {
+    if (!VoiceKeyer.started) return false;
+    VoiceTick();
+    if (code == 27 && (VoiceKeyer.playing || VoiceKeyer.repeating)) {
+        StopVoiceMessages();
+        return true;
+    }
+    if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopVoiceMessages();
+    if (VoiceKeyer.repeating) {
+        VoiceKeyer.repeating = false;
+        VoiceKeyer.againUs = 0;
+    }
+    return false;
+}
+
+// Short waits while a message plays; up to the next repetition while F10 pauses.
+int VoiceIdleWaitMs(int ms) {
+    if (!VoiceKeyer.started) return ms;
+    if (VoiceKeyer.playing) return ms < VoiceLookMs ? ms : VoiceLookMs;
+    if (VoiceKeyer.repeating && VoiceKeyer.againUs) {
+        uint64_t now = ClockUs();
+        int left = VoiceKeyer.againUs > now ? (int)((VoiceKeyer.againUs - now + 999) / 1000) : 0;
+        return ms < left ? ms : left;
+    }
+    return ms;
+}
+
+/* ------------------------------------------------------------ start, end */
+
+// The PTT port and the device.
+void StartVoiceKeyer(int portChoice) {
+    if (!KeyingPort.tried || KeyingPort.choice != portChoice) OpenKeyingPort(portChoice);
+    VoiceReady();
+    VoiceKeyer = VoiceKeyerState();
+    VoiceKeyer.started = true;
+    VoiceKeyer.failuresSeen = VoiceCurrent().failures;
+}
+
+// Everything stopped, PTT released, the device's thread ended.
+void StopVoiceKeyer() {
+    if (!VoiceKeyer.started) return;
+    StopVoiceMessages();
+    VoiceShutdown();
+    VoiceKeyer.started = false;
+}
