@@ -28,7 +28,7 @@ TEST(StoreTemps, AStartKeepsTheTemporaryFilesOfLiveProcesses) {
     o.files.push_back({"Vel_Brod.ini", "QQ1ABC\r\n121\r\n"});
     o.files.push_back({"QQ1ABC.all", "Contest: X\r\nDEC.23.2026  1.8       SB  12:01  QQ2AAA       1001   2005     2\r\n"});
     HarnessScript s;
-    s.Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // memory, contest name, operation, mode (SB)
+    s.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Key(Enter);  // memory, contest name, operation, mode (SB), PTT port
     s.Key(Enter).Key(Enter).Key(Enter).Key(Enter).Key(Enter).Idle(100);  // own call, category, sent number (each with its OK)
     HarnessResult r = HarnessRun(s, [] { KeylogMain(); }, o);
     ASSERT_EQ(r.end, EndOutOfKeys) << r.err;
