@@ -242,10 +242,12 @@ static void SendingWait(uint64_t untilUs, bool read) {
 }
 
 // Waits for an instant of the keying as far as the program must: up to the lead before it, where the
-// next character is planned.
+// next character is planned. The wake-up is put half a millisecond (a fortieth of the lead) after that
+// point: a lead of a whole number of units would otherwise wake the program on the very instants the
+// keying thread writes its edges, and the wake-up's interrupt can reach the thread in its last moments.
 static void WaitForInstant(uint64_t atUs, bool read) {
-    uint64_t lead = PortPlanLeadUs();
-    SendingWait(atUs > lead ? atUs - lead : 0, read);
+    uint64_t lead = PortPlanLeadUs(), early = lead - lead / 40;
+    SendingWait(atUs > early ? atUs - early : 0, read);
 }
 
 // Waits us on from the last deadline (keys read meanwhile wait in the queue).
@@ -265,8 +267,9 @@ static void WaitUnitAndRead() {
     WaitForInstant(Keying.deadlineUs, true);
 }
 
-// Waits until everything planned has been keyed: the edges of the message are behind.
-static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs, false); }
+// Waits until everything planned has been keyed: the edges of the message are behind (half a
+// millisecond behind where there is a lead, so as not to wake on the last edge's very instant).
+static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs + PortPlanLeadUs() / 40, false); }
 
 /* ------------------------------------------------------------ planning */
 
