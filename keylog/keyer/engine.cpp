@@ -186,11 +186,18 @@ static uint64_t PlanStartUs() {
     return start;
 }
 
-// One of the port's values, planned for the deadline (or now when that has passed).
+// Where the timeline stands: the end of what is still planned (never more than the lead ahead of
+// now), or now once that has passed. A deadline further on belongs to another clock and is forgotten.
+static uint64_t TimelineUs() {
+    uint64_t now = ClockUs();
+    if (Keying.deadlineUs < now || Keying.deadlineUs > now + PortPlanLeadUs()) return now;
+    return Keying.deadlineUs;
+}
+
+// One of the port's values, planned where the timeline stands.
 static void WritePort(uint8_t value) {
     if (KeyingPort.kind == PortNone) return;
-    uint64_t now = ClockUs();
-    PortEdge edge = {Keying.deadlineUs > now ? Keying.deadlineUs : now, value};
+    PortEdge edge = {TimelineUs(), value};
     PortPlan(&edge, 1);
 }
 
@@ -297,8 +304,7 @@ static uint64_t PlanElements(const char* pattern, uint64_t start, uint64_t downL
 // Key-up and the transmitter lead time, in which the sidetone's stream starts; the deadlines of the
 // message count from here.
 void BeginMessage() {
-    uint64_t now = ClockUs();
-    if (Keying.deadlineUs < now) Keying.deadlineUs = now;
+    Keying.deadlineUs = TimelineUs();
     WriteKeyUp();
     if (Keyer.soundOn) SpeakerStart();
     WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
@@ -308,8 +314,7 @@ void BeginMessage() {
 // the keyboard sender the transmitter stays on (key-up) until the sender closes.
 void EndMessage() {
     if (!Keying.senderOpen || !Keying.transmitting) WriteIdle();
-    uint64_t now = ClockUs();
-    SpeakerOffAt(Keying.deadlineUs > now ? Keying.deadlineUs : now);
+    SpeakerOffAt(TimelineUs());
     WaitForTimelineEnd();
     SpeakerStop();
 }
