@@ -186,11 +186,18 @@ static uint64_t PlanStartUs() {
     return start;
 }
 
-// One of the port's values, planned for the deadline (or now when that has passed).
+// Where the timeline stands: the end of what is still planned (never more than the lead ahead of
+// now), or now once that has passed. A deadline further on belongs to another clock and is forgotten.
+static uint64_t TimelineUs() {
+    uint64_t now = ClockUs();
+    if (Keying.deadlineUs < now || Keying.deadlineUs > now + PortPlanLeadUs()) return now;
+    return Keying.deadlineUs;
+}
+
+// One of the port's values, planned where the timeline stands.
 static void WritePort(uint8_t value) {
     if (KeyingPort.kind == PortNone) return;
-    uint64_t now = ClockUs();
-    PortEdge edge = {Keying.deadlineUs > now ? Keying.deadlineUs : now, value};
+    PortEdge edge = {TimelineUs(), value};
     PortPlan(&edge, 1);
 }
 
@@ -243,10 +250,12 @@ static void SendingWait(uint64_t untilUs, bool read) {
 }
 
 // Waits for an instant of the keying as far as the program must: up to the lead before it, where the
-// next character is planned.
+// next character is planned. The wake-up is put half a millisecond (a fortieth of the lead) after that
+// point: a lead of a whole number of units would otherwise wake the program on the very instants the
+// keying thread writes its edges, and the wake-up's interrupt can reach the thread in its last moments.
 static void WaitForInstant(uint64_t atUs, bool read) {
-    uint64_t lead = PortPlanLeadUs();
-    SendingWait(atUs > lead ? atUs - lead : 0, read);
+    uint64_t lead = PortPlanLeadUs(), early = lead - lead / 40;
+    SendingWait(atUs > early ? atUs - early : 0, read);
 }
 
 // Waits us on from the last deadline (keys read meanwhile wait in the queue).
@@ -266,8 +275,9 @@ static void WaitUnitAndRead() {
     WaitForInstant(Keying.deadlineUs, true);
 }
 
-// Waits until everything planned has been keyed: the edges of the message are behind.
-static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs, false); }
+// Waits until everything planned has been keyed: the edges of the message are behind (half a
+// millisecond behind where there is a lead, so as not to wake on the last edge's very instant).
+static void WaitForTimelineEnd() { SendingWait(Keying.deadlineUs + PortPlanLeadUs() / 40, false); }
 
 /* ------------------------------------------------------------ planning */
 
@@ -299,8 +309,7 @@ static uint64_t PlanElements(const char* pattern, uint64_t start, uint64_t downL
 // Key-up and the transmitter lead time, in which the sidetone's stream starts; the deadlines of the
 // message count from here.
 void BeginMessage() {
-    uint64_t now = ClockUs();
-    if (Keying.deadlineUs < now) Keying.deadlineUs = now;
+    Keying.deadlineUs = TimelineUs();
     WriteKeyUp();
     if (Keyer.soundOn) SpeakerStart();
     WaitOnDeadline((uint64_t)LeadTimeMs * 1000);
@@ -310,8 +319,7 @@ void BeginMessage() {
 // the keyboard sender the transmitter stays on (key-up) until the sender closes.
 void EndMessage() {
     if (!Keying.senderOpen || !Keying.transmitting) WriteIdle();
-    uint64_t now = ClockUs();
-    SpeakerOffAt(Keying.deadlineUs > now ? Keying.deadlineUs : now);
+    SpeakerOffAt(TimelineUs());
     WaitForTimelineEnd();
     SpeakerStop();
 }

@@ -34,8 +34,9 @@ void NotePlan(const PortEdge* edges, int count) {
 
 TEST(KeyerTimeline, EachCharacterIsHandedOverWholeAheadOfItsFirstEdge) {
     // With a lead of 0, 7 and 30 ms the message keys the same; every character's edges (two a element)
-    // reach the executor exactly the lead before the first of them. The first character cannot be
-    // planned before its message begins: at most the 25 ms of the transmitter's lead ahead.
+    // reach the executor the lead before the first of them, less a fortieth (the program wakes just
+    // off the keying's own instants). The first character cannot be planned before its message
+    // begins: at most the 25 ms of the transmitter's lead ahead.
     const char* text = "CQ TEST 5NN";
     std::string first;
     for (int leadMs : {0, 7, 30}) {
@@ -51,7 +52,7 @@ TEST(KeyerTimeline, EachCharacterIsHandedOverWholeAheadOfItsFirstEdge) {
             SendMessage(message);
             std::string out;
             for (auto& h : Handovers)
-                if (h.count > 1) out += std::to_string(h.count) + "@" + std::to_string((h.firstUs - h.atUs) / 1000) + " ";
+                if (h.count > 1) out += std::to_string(h.count) + "@" + std::to_string(h.firstUs - h.atUs) + " ";
             fprintf(stderr, "%s", out.c_str());
         });
         ASSERT_EQ(r.end, EndReturned) << leadMs << r.err;
@@ -59,9 +60,10 @@ TEST(KeyerTimeline, EachCharacterIsHandedOverWholeAheadOfItsFirstEdge) {
         if (first.empty()) first = timeline;
         EXPECT_EQ(timeline, first) << leadMs;
         EXPECT_EQ(KeyerMorse(r.port, 40), text) << leadMs;
-        std::string l = std::to_string(leadMs);
+        int aheadUs = leadMs * 1000 - leadMs * 1000 / 40;
+        std::string l = std::to_string(aheadUs);
         // C Q, T E S T, 5 N N: the elements of each, 2 edges apiece.
-        std::string l1 = std::to_string(leadMs < 25 ? leadMs : 25);
+        std::string l1 = std::to_string(aheadUs < 25000 ? aheadUs : 25000);
         EXPECT_EQ(r.err, "8@" + l1 + " 8@" + l + " 2@" + l + " 2@" + l + " 6@" + l + " 2@" + l + " 10@" + l + " 4@" + l +
                              " 4@" + l + " ")
             << leadMs;
