@@ -9,23 +9,10 @@
 
 NAME=keylog_frozen_terminal
 source "$(dirname "$0")/tmux_lib.bash"
-HERE=$(cd "$(dirname "$0")" && pwd)
-DEVICE=${KEYLOG_TEST_SERIAL:-/dev/ttyS0}
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: python3 missing"; exit 0; }
-command -v flock >/dev/null 2>&1 || { echo "SKIP: flock missing"; exit 0; }
+source "$(dirname "$0")/serial_lib.bash"
 
-# The device's tests run one at a time (the unit tests of the port use the same lock).
-exec 9>/tmp/keylog_serial_test.lock
-flock 9
-python3 "$HERE/key_down_watch.py" "$DEVICE" "$WORK/downs" &
-WATCH_PID=$!
-trap 'kill $WATCH_PID 2>/dev/null; rm -f "$WORK/freeze"; cleanup' EXIT
-for _ in $(seq 100); do
-    [ -s "$WORK/downs" ] && break
-    kill -0 $WATCH_PID 2>/dev/null || { echo "SKIP: $DEVICE is no working serial port here"; exit 0; }
-    sleep 0.05
-done
-[ -s "$WORK/downs" ] || { echo "FAIL: the watcher did not start"; exit 1; }
+trap 'serial_stop; rm -f "$WORK/freeze"; cleanup' EXIT
+serial_watch key_down_watch.py "$WORK/downs"
 
 # keylog behind the relay that can stop reading its output; the relay is named keylog for the start-up steps.
 REAL_PROG=$PROG

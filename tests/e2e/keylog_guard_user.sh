@@ -9,31 +9,10 @@
 NAME=keylog_guard_user
 source "$(dirname "$0")/tmux_lib.bash"
 source "$(dirname "$0")/operator_lib.bash"
-HERE=$(cd "$(dirname "$0")" && pwd)
-DEVICE=${KEYLOG_TEST_SERIAL:-/dev/ttyS0}
-command -v python3 >/dev/null 2>&1 || { echo "SKIP: python3 missing"; exit 0; }
-command -v flock >/dev/null 2>&1 || { echo "SKIP: flock missing"; exit 0; }
+source "$(dirname "$0")/serial_lib.bash"
 
-exec 9>/tmp/keylog_serial_test.lock
-flock 9
-python3 "$HERE/serial_watch.py" "$DEVICE" "$WORK/lines" &
-WATCH_PID=$!
-trap 'kill $WATCH_PID 2>/dev/null; operator_restore; cleanup' EXIT
-for _ in $(seq 100); do
-    [ -s "$WORK/lines" ] && break
-    kill -0 $WATCH_PID 2>/dev/null || { echo "SKIP: $DEVICE is no working serial port here"; exit 0; }
-    sleep 0.05
-done
-[ -s "$WORK/lines" ] || { echo "FAIL: the watcher did not start"; exit 1; }
-lines() { cat "$WORK/lines" 2>/dev/null; }
-wait_lines() {
-    for _ in $(seq 1000); do
-        [ "$(lines)" = "$1" ] && return 0
-        sleep 0.01
-    done
-    echo "FAIL: the lines read \"$(lines)\", not \"$1\" ($2)"
-    exit 1
-}
+trap 'serial_stop; operator_restore; cleanup' EXIT
+serial_watch serial_watch.py "$WORK/lines"
 # The guard under keylog other than $1 (GUARD_PID), within 2 s.
 wait_guard() {
     for _ in $(seq 200); do
