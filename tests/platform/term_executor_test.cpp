@@ -27,6 +27,7 @@
 #include "platform/term_keying.h"
 #include "platform/term_state.h"
 #include "tests/harness/harness.h"
+#include "tests/platform/serial_device.h"
 
 namespace {
 
@@ -173,43 +174,6 @@ TEST(TermExecutor, TheProgramsWaitWhileKeyingEndsWhenAKeyArrives) {
 /* ------------------------------------------------ on the serial device */
 
 namespace {
-
-// The serial device of the port tests: $KEYLOG_TEST_SERIAL, else /dev/ttyS0.
-const char* TestSerial() {
-    const char* given = getenv("KEYLOG_TEST_SERIAL");
-    return given && *given ? given : "/dev/ttyS0";
-}
-
-// A watcher's descriptor of the serial device (speed 0, lines low), or -1 when the machine has none
-// that works; the device's tests take turns through a lock kept until the test process ends.
-int OpenWatcher() {
-    static int lock = -1;
-    if (lock < 0) {
-        lock = open("/tmp/keylog_serial_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock >= 0) flock(lock, LOCK_EX);
-    }
-    int fd = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct termios t;
-    int bits = 0;
-    if (tcgetattr(fd, &t) != 0 || ioctl(fd, TIOCMGET, &bits) != 0) {
-        close(fd);
-        return -1;
-    }
-    cfsetospeed(&t, B0);
-    cfsetispeed(&t, B0);
-    tcsetattr(fd, TCSANOW, &t);
-    int low = 0;
-    ioctl(fd, TIOCMSET, &low);
-    return fd;
-}
-
-// DTR and RTS as the watcher reads them.
-int Lines(int fd) {
-    int bits = 0;
-    ioctl(fd, TIOCMGET, &bits);
-    return bits & (TIOCM_DTR | TIOCM_RTS);
-}
 
 // Waits up to ms milliseconds for the lines to read want; the time it took in ms, or -1.
 int MsUntilLines(int fd, int want, int ms) {

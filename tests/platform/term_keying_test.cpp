@@ -26,6 +26,7 @@
 #include "platform/program.h"
 #include "platform/term_devices.h"
 #include "tests/harness/harness.h"
+#include "tests/platform/serial_device.h"
 
 namespace {
 
@@ -321,45 +322,6 @@ TEST(TermKeying, TheRealTimePriorityLastsOnlyWhileKeying) {
 /* ------------------------------------------------ the port held alone, never left keyed */
 
 namespace {
-
-// The serial device of the port tests: $KEYLOG_TEST_SERIAL, else /dev/ttyS0.
-const char* TestSerial() {
-    const char* given = getenv("KEYLOG_TEST_SERIAL");
-    return given && *given ? given : "/dev/ttyS0";
-}
-
-// A watcher's descriptor of the serial device, or -1 when the machine has none that works. The speed is
-// set to 0 first, so neither this open nor a later one raises DTR and RTS. The tests of the device run
-// one at a time (ctest runs them side by side): the watcher first waits for a lock of its own, kept
-// until the test process ends.
-int OpenWatcher() {
-    static int lock = -1;
-    if (lock < 0) {
-        lock = open("/tmp/keylog_serial_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock >= 0) flock(lock, LOCK_EX);
-    }
-    int fd = open(TestSerial(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct termios t;
-    int bits = 0;
-    if (tcgetattr(fd, &t) != 0 || ioctl(fd, TIOCMGET, &bits) != 0) {
-        close(fd);
-        return -1;
-    }
-    cfsetospeed(&t, B0);
-    cfsetispeed(&t, B0);
-    tcsetattr(fd, TCSANOW, &t);
-    int low = 0;
-    ioctl(fd, TIOCMSET, &low);
-    return fd;
-}
-
-// DTR and RTS as the watcher reads them (TIOCM_DTR | TIOCM_RTS bits).
-int Lines(int fd) {
-    int bits = 0;
-    ioctl(fd, TIOCMGET, &bits);
-    return bits & (TIOCM_DTR | TIOCM_RTS);
-}
 
 // Waits up to two seconds for the lines to read want.
 bool LinesBecome(int fd, int want) {

@@ -26,6 +26,7 @@
 #include "platform/port.h"
 #include "platform/term_devices.h"
 #include "platform/term_keying.h"
+#include "tests/platform/serial_device.h"
 
 #ifndef TIOCGEXCL
 #define TIOCGEXCL 0x80045440
@@ -38,62 +39,6 @@ uint64_t NowUs() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
-// The serial device of the tests.
-const char* Device() {
-    const char* given = getenv("KEYLOG_TEST_SERIAL");
-    return given && *given ? given : "/dev/ttyS0";
-}
-
-// The device tests' lock, held until the process ends (taken once: another file of this program may
-// hold it already through its own descriptor).
-void LockDevice() {
-    static const char path[] = "/tmp/keylog_serial_test.lock";
-    static bool held;
-    if (held) return;
-    held = true;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        for (dirent* e; (e = readdir(d)) != nullptr;) {
-            char link[64], target[256];
-            snprintf(link, sizeof link, "/proc/self/fd/%s", e->d_name);
-            ssize_t n = readlink(link, target, sizeof target - 1);
-            if (n > 0 && (target[n] = 0, strcmp(target, path) == 0)) {
-                closedir(d);
-                return;  // this process took it already
-            }
-        }
-        closedir(d);
-    }
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) flock(fd, LOCK_EX);
-}
-
-// A watcher's descriptor of the device at speed 0 with the lines low and the device not exclusive (as a
-// program that ended before may have left it), or -1 when the machine has no working serial port.
-int Watch() {
-    LockDevice();
-    int fd = open(Device(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct termios t;
-    int bits = 0;
-    if (fd < 0 || tcgetattr(fd, &t) != 0 || ioctl(fd, TIOCMGET, &bits) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    ioctl(fd, TIOCNXCL);
-    cfsetospeed(&t, B0);
-    cfsetispeed(&t, B0);
-    tcsetattr(fd, TCSANOW, &t);
-    int low = 0;
-    ioctl(fd, TIOCMSET, &low);
-    return fd;
-}
-
-// DTR and RTS.
-int Lines(int fd) {
-    int bits = 0;
-    ioctl(fd, TIOCMGET, &bits);
-    return bits & (TIOCM_DTR | TIOCM_RTS);
 }
 
 // Whether the device is exclusive.
@@ -192,11 +137,11 @@ const int Rts = TIOCM_RTS, Dtr = TIOCM_DTR;
 }  // namespace
 
 TEST(TermOneCable, TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines) {
-    int watch = Watch();
-    if (watch < 0) GTEST_SKIP() << Device() << " is no working serial port here";
-    setenv("KEYLOG_COM1", Device(), 1);
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
+    setenv("KEYLOG_COM1", TestSerial(), 1);
     setenv("KEYLOG_RIG_MODEL", "3073", 1);
-    setenv("KEYLOG_RIG_PORT", Device(), 1);
+    setenv("KEYLOG_RIG_PORT", TestSerial(), 1);
     unsetenv("KEYLOG_RIG_SPEED");
     EXPECT_TRUE(PortSharesRadio(PortCom, 1));
     EXPECT_FALSE(PortSharesRadio(PortCom, 2));
@@ -207,7 +152,7 @@ TEST(TermOneCable, TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines) {
     uint64_t opened = NowUs();
     EXPECT_EQ(Exclusive(watch), 1);
     EXPECT_NE(Speed(watch), B0);  // the radio's line needs a speed
-    ASSERT_TRUE(PortCatRelay(Device(), relay, sizeof relay));
+    ASSERT_TRUE(PortCatRelay(TestSerial(), relay, sizeof relay));
     EXPECT_EQ(std::string(relay).rfind("/dev/pts/", 0), 0u) << relay;
     EXPECT_FALSE(PortCatRelay("/dev/ttyUSB7", device, sizeof device));
 
@@ -246,7 +191,7 @@ TEST(TermOneCable, TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines) {
     EXPECT_EQ(lines.After(opened), (std::vector<int>{Rts, Dtr | Rts, Rts, 0}));
     EXPECT_EQ(Exclusive(watch), 0);
     EXPECT_EQ(Speed(watch), B0);
-    EXPECT_FALSE(PortCatRelay(Device(), relay, sizeof relay));
+    EXPECT_FALSE(PortCatRelay(TestSerial(), relay, sizeof relay));
     for (const char* v : {"KEYLOG_COM1", "KEYLOG_RIG_MODEL", "KEYLOG_RIG_PORT"}) unsetenv(v);
     close(watch);
 }
@@ -273,13 +218,6 @@ pid_t GuardOf(pid_t parent) {
     return found;
 }
 
-// The monotonic clock in microseconds, the keying executor's clock.
-uint64_t MonotonicUs() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (uint64_t)t.tv_sec * 1000000u + (uint64_t)t.tv_nsec / 1000u;
-}
-
 // Sends one byte on a pipe.
 void Say(int fd, char c) {
     if (write(fd, &c, 1) != 1) _exit(3);
@@ -294,18 +232,18 @@ char Hear(int fd) {
 }  // namespace
 
 TEST(TermOneCable, AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKeyDown) {
-    int watch = Watch();
-    if (watch < 0) GTEST_SKIP() << Device() << " is no working serial port here";
+    int watch = OpenWatcher();
+    if (watch < 0) GTEST_SKIP() << TestSerial() << " is no working serial port here";
     int up[2], down[2];
     ASSERT_EQ(pipe(up), 0);
     ASSERT_EQ(pipe(down), 0);
     pid_t keyer = fork();
     if (keyer == 0) {  // the keyer: keys down, then can open no new descriptor, so no new guard can start
-        setenv("KEYLOG_COM1", Device(), 1);
+        setenv("KEYLOG_COM1", TestSerial(), 1);
         Platform.portOpen = TermPortOpen;
         Platform.portWrite = TermPortWrite;
         Platform.portPlan = TermKeyingPlan;  // the keying executor writes the lines, as in keylog
-        Platform.monoUs = MonotonicUs;
+        Platform.monoUs = NowUs;
         Platform.portClose = TermPortClose;
         close(up[0]);
         close(down[1]);
