@@ -9,7 +9,7 @@
 // words after the role's name and never returns; the descriptors it was given are 3, 4, ... in order.
 struct SpawnRole {
     const char* name;                                  // the role's word, e.g. "guard"
-    [[noreturn]] void (*run)(int argc, char** argv);   // the helper's life
+    void (*run)(int argc, char** argv);                // the helper's life; it never returns
 };
 
 // Starts a helper of a role: the program again, with the role's name and the words of args (null
