@@ -56,7 +56,10 @@ uint64_t TermToneFrameOf(uint64_t us, uint64_t anchorUs);
 // The sidetone's timeline.
 enum {
     ToneQueueMax = 512,
-    ToneLeadUs = 20000,          // frames are handed to the device this long before they are heard          // edges queued ahead (a character's at the slowest speed is a few dozen)
+    // Frames are handed to the device this long before they are heard: well inside the keying's plan
+    // lead (20 ms), so that a character's edges handed over that lead ahead (less the wake-up's
+    // fortieth) still find their tones' rises, half a ramp before the edges, not yet written.
+    ToneLeadUs = 13000,
     ToneAheadMarginUs = 500,     // room given to a stream whose first edge came ahead of its instant, yet late
     ToneLateMarginUs = 3000,     // room for the lateness of later edges when the first came only after its instant
 };

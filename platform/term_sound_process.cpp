@@ -38,6 +38,8 @@ enum {
     ToneStartFrames = 48,   // the silence that starts the device
     ToneSlipUs = 3000,      // the device this far off the timeline ...
     ToneSlipCount = 2,      // ... this many times in a row: the timeline moves to the device
+    ToneSettleUs = 2000,    // a device started this long ago tells its real delay ...
+    ToneSettleOffUs = 200,  // ... and the timeline moves to it when this far off (between two tones)
     ToneTailMaxUs = 500000, // after the last tone, the stream waits at most this long for it to be heard
 };
 
@@ -51,6 +53,8 @@ struct SoundProcessState {
     int outFrom, outTo;           // ... of which these the device has not taken yet
     uint64_t next;                // the frame of the next sample handed to the device
     int slips;                    // measurements in a row with the device off the timeline
+    uint64_t startedAt;           // when the device was last started (its first tie to the timeline)
+    bool settled;                 // the timeline has been checked on the device since it started
     uint64_t stoppedAt;           // when the stream was last seen done and not wanted (0 otherwise)
     FILE* timeline;               // $KEYLOG_SOUND_TIMELINE, or null
 };
@@ -146,6 +150,16 @@ static bool Fill(uint64_t untilUs, bool* slipped) {
         int64_t n = until - (int64_t)Sound.stream.tone.frame;
         if (n <= 0) return true;
         if (n > ToneChunkMax) n = ToneChunkMax;
+        // No more than the device takes now: samples rendered and then not taken would hold edges
+        // already used up, and a device started afresh would miss them.
+        snd_pcm_sframes_t room = snd_pcm_avail_update(Sound.pcm);
+        if (room == -EPIPE || room == -ESTRPIPE) {
+            *slipped = true;
+            return true;
+        }
+        if (room < 0) return false;
+        if (room == 0) return true;
+        if (n > room) n = room;
         Render((int)n);
     }
 }
@@ -181,6 +195,8 @@ static bool Restart() {
     int r = HandOver();
     if (r < 0 && r != -EAGAIN) return false;
     Anchor();
+    Sound.startedAt = NowUs();
+    Sound.settled = false;
     bool slipped = false;
     return Fill(NowUs() + ToneLeadUs, &slipped);
 }
@@ -205,6 +221,16 @@ static bool Keep(uint64_t nowUs, bool slipped) {
     int64_t off = (TermToneStreamFrameAt(&Sound.stream, nowUs) - HeardFrame(nowUs)) * 1000000 / ToneRate;
     Sound.slips = off > ToneSlipUs || off < -ToneSlipUs ? Sound.slips + 1 : 0;
     bool silent = !Sound.stream.tone.on && Sound.stream.tone.ramp == 0;  // no tone's length is changed
+    // The delay a device tells right after it starts is not yet the one it plays at (up to a few
+    // milliseconds off): once it has played a moment the timeline moves to it, between two tones.
+    if (!Sound.settled && nowUs >= Sound.startedAt + ToneSettleUs) {
+        Sound.settled = true;
+        if (silent && (off > ToneSettleOffUs || off < -ToneSettleOffUs)) {
+            Note("settle", nowUs, off);
+            Anchor();
+            return true;
+        }
+    }
     if (Sound.slips >= ToneSlipCount && silent) {
         Note("slip", nowUs, off);
         Anchor();

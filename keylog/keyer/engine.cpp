@@ -178,10 +178,14 @@ static uint64_t EdgeUs() {
     return Keying.deadlineUs;
 }
 
-// The first edge of a character planned now: on the deadline, but never so soon that the plan could
-// reach the keying executor after it (then the character begins a little later, whole).
-static uint64_t PlanStartUs() {
-    uint64_t start = EdgeUs(), soonest = ClockUs() + PortPlanLeadUs() / 4;
+// How long before an instant of the keying the program wakes to plan what follows it: the plan's lead,
+// less a fortieth (see WaitForInstant).
+static uint64_t WakeLeadUs() { return PortPlanLeadUs() - PortPlanLeadUs() / 40; }
+
+// The first edge of a character planned now: on the deadline, but never sooner than aheadUs from now
+// (then the character begins a little later, whole).
+static uint64_t PlanStartUs(uint64_t aheadUs) {
+    uint64_t start = EdgeUs(), soonest = ClockUs() + aheadUs;
     if (start < soonest) start = Keying.deadlineUs = soonest;
     return start;
 }
@@ -254,7 +258,7 @@ static void SendingWait(uint64_t untilUs, bool read) {
 // point: a lead of a whole number of units would otherwise wake the program on the very instants the
 // keying thread writes its edges, and the wake-up's interrupt can reach the thread in its last moments.
 static void WaitForInstant(uint64_t atUs, bool read) {
-    uint64_t lead = PortPlanLeadUs(), early = lead - lead / 40;
+    uint64_t early = WakeLeadUs();
     SendingWait(atUs > early ? atUs - early : 0, read);
 }
 
@@ -335,7 +339,7 @@ void SendChar(int code) {
     const char* pattern = PatternOf(code);
     if (*pattern) {
         uint64_t unit = (uint64_t)Keying.currentUnit * 1000;
-        uint64_t look = PlanStartUs();
+        uint64_t look = PlanStartUs(PortPlanLeadUs() / 4);  // the plan reaches the keying executor in time
         uint64_t lastUp = PlanElements(pattern, look, 0, unit, unit);
         for (const char* d = pattern; *d; d++) {
             if (d != pattern) {
@@ -370,7 +374,10 @@ void KeyChar(int code) {
     }
     if (*pattern) {
         uint64_t unit = (uint64_t)u * 1000;
-        uint64_t lastUp = PlanElements(pattern, PlanStartUs(), 5000, unit, unit - 3000);
+        // A character typed while nothing is keyed is planned as far ahead as a running text's are:
+        // its sidetone (a stream of its own, written a lead ahead of what is heard) then sounds on
+        // its key edges. The key follows the typing by the plan's lead, 20 ms: no one notices.
+        uint64_t lastUp = PlanElements(pattern, PlanStartUs(WakeLeadUs()), 5000, unit, unit - 3000);
         Keying.deadlineUs = lastUp + unit - 3000;
         WaitForTimelineEnd();
         SpeakerStop();

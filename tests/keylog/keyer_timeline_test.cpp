@@ -12,6 +12,7 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/keylog/keyer_support.h"
 
@@ -67,6 +68,39 @@ TEST(KeyerTimeline, EachCharacterIsHandedOverWholeAheadOfItsFirstEdge) {
         EXPECT_EQ(r.err, "8@" + l1 + " 8@" + l + " 2@" + l + " 2@" + l + " 6@" + l + " 2@" + l + " 10@" + l + " 4@" + l +
                              " 4@" + l + " ")
             << leadMs;
+    }
+}
+
+TEST(KeyerTimeline, ATypedCharacterIsHandedOverAsFarAheadAsARunningTextsAre) {
+    // The keyboard sender: E typed at once, T typed after a second with nothing keyed, then N right
+    // behind it. Each character's edges reach the executor the lead (less a fortieth) ahead of the
+    // first, so its sidetone can sound on them; N follows T on its own deadline (two units less
+    // 10 ms after T's last gap), not later.
+    for (int leadMs : {0, 20}) {
+        static int lead;
+        lead = leadMs;
+        HarnessResult r = HarnessRun(HarnessScript(), [] {
+            KeyerScreen(2);
+            Platform.planLeadUs = (uint64_t)lead * 1000;
+            Platform.portPlan = NotePlan;
+            Handovers.clear();
+            KeyChar('E');
+            ClockWaitInputUntilUs(ClockUs() + 1000000);
+            KeyChar('T');
+            KeyChar('N');
+            std::string out;
+            for (auto& h : Handovers)
+                if (h.count > 1) out += std::to_string(h.firstUs - h.atUs) + " ";
+            fprintf(stderr, "%s", out.c_str());
+        });
+        ASSERT_EQ(r.end, EndReturned) << leadMs << r.err;
+        std::string l = std::to_string(leadMs * 1000 - leadMs * 1000 / 40);
+        EXPECT_EQ(r.err, l + " " + l + " " + l + " ") << leadMs;
+        // T (one dash), its gap, then N's dash and dot at 40 ms a unit, whatever the lead.
+        std::string timeline = KeyerTimeline(r.port);
+        size_t t = timeline.find("d115");
+        ASSERT_NE(t, std::string::npos) << timeline;
+        EXPECT_EQ(timeline.substr(t, 22), "d115 u107 d115 u37 d35") << leadMs << " " << timeline;
     }
 }
 

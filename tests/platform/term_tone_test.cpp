@@ -112,16 +112,17 @@ TEST(TermTone, AnEdgeBehindWhatIsWrittenTakesEffectAtOnce) {
                                   {Second + 100000, 588, Second + 110000}, {Second + 150000, 0, Second + 110000}};
     std::vector<int16_t> v = RenderWithArrivals(s, edges, FrameOfMs(300));
     EXPECT_EQ(s->shiftUs, 0);
-    // The late key-down came at 110 ms, when the frames up to 130 ms were written: its tone begins
-    // with the piece after them.
+    // The late key-down came at 110 ms, when the frames up to the lead after it were written: its
+    // tone begins with the piece after them.
+    const int written = FrameOfMs(110 + ToneLeadUs / 1000);
     int begins = -1;
     for (int i = FrameOfMs(70); i < (int)v.size(); i++)
         if (v[i] != 0) {
             begins = i;
             break;
         }
-    EXPECT_GE(begins, FrameOfMs(130));
-    EXPECT_LE(begins, FrameOfMs(130) + 121);
+    EXPECT_GE(begins, written);
+    EXPECT_LE(begins, written + 121);
     EXPECT_NEAR(Loud(v).second, FrameOfMs(150) + Half, 6);
 }
 
