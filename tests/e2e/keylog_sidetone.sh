@@ -13,27 +13,9 @@
 
 NAME=keylog_sidetone
 source "$(dirname "$0")/tmux_lib.bash"
+source "$(dirname "$0")/pulse_lib.bash"
 HERE=$(cd "$(dirname "$0")" && pwd)
-for tool in pulseaudio parec python3; do
-    command -v $tool >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 0; }
-done
-[ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pulse.so ] || ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 ||
-    { echo "SKIP: ALSA's pulse plugin missing"; exit 0; }
 
-# The private sound server.
-PA="$WORK/pulse"
-mkdir -p "$PA"
-chmod 700 "$PA"
-cat >"$PA/server.pa" <<CONFIG
-load-module module-native-protocol-unix auth-anonymous=1 socket=$PA/native
-load-module module-null-sink sink_name=keylog_test rate=48000 channels=1 norewinds=1
-set-default-sink keylog_test
-CONFIG
-# Root is allowed a per-user server when it is not a daemon of the system; it must never exit by itself.
-(cd "$PA" && exec env XDG_RUNTIME_DIR="$PA" HOME="$PA" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --disallow-exit --disallow-module-loading=no --use-pid-file=no -F "$PA/server.pa" --log-target=stderr \
-    >"$PA/log" 2>&1) &
-PA_PID=$!
 REC_PID=
 stop_sound() {
     [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
@@ -41,12 +23,8 @@ stop_sound() {
     wait 2>/dev/null
 }
 trap 'stop_sound; cleanup' EXIT
-export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_SOUND=pulse KEYLOG_SOUND_TIMELINE="$WORK/timeline"
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat "$PA/log"; exit 1; }
+pulse_start
+export KEYLOG_SOUND=pulse KEYLOG_SOUND_TIMELINE="$WORK/timeline"
 
 # keylog in CW with no keying port: the sidetone alone.
 printf 'F1:  PARIS\r\n' >"$WORK/Texts.lst"

@@ -18,26 +18,8 @@ NAME=keylog_voice
 source "$(dirname "$0")/tmux_lib.bash"
 HERE=$(cd "$(dirname "$0")" && pwd)
 DEVICE=${KEYLOG_TEST_SERIAL:-/dev/ttyS0}
-for tool in pulseaudio parec pactl python3 flock; do
-    command -v $tool >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 0; }
-done
-ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 || { echo "SKIP: ALSA's pulse plugin missing"; exit 0; }
-
-# The private sound server: the null sink keylog plays into, and a pipe source the test speaks into.
-PA="$WORK/pulse"
-mkdir -p "$PA"
-chmod 700 "$PA"
-cat >"$PA/server.pa" <<CONFIG
-load-module module-native-protocol-unix auth-anonymous=1 socket=$PA/native
-load-module module-null-sink sink_name=keylog_test rate=48000 channels=1 norewinds=1
-load-module module-pipe-source source_name=keylog_mic file=$PA/mic format=s16le rate=16000 channels=1
-set-default-sink keylog_test
-set-default-source keylog_mic
-CONFIG
-(cd "$PA" && exec env XDG_RUNTIME_DIR="$PA" HOME="$PA" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --disallow-exit --disallow-module-loading=no --use-pid-file=no -F "$PA/server.pa" --log-target=stderr \
-    >"$PA/log" 2>&1) &
-PA_PID=$!
+source "$(dirname "$0")/pulse_lib.bash"
+command -v flock >/dev/null 2>&1 || { echo "SKIP: flock missing"; exit 0; }
 WATCH_PID=
 MIC_PID=
 stop_all() {
@@ -47,12 +29,10 @@ stop_all() {
     wait 2>/dev/null
 }
 trap 'stop_all; cleanup' EXIT
-export PULSE_SERVER="unix:$PA/native" PULSE_LOG=0 KEYLOG_VOICE=pulse KEYLOG_MIC=pulse
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start"; cat "$PA/log"; exit 1; }
+# The null sink keylog plays into, and a pipe source the test speaks into.
+pulse_start "load-module module-pipe-source source_name=keylog_mic file=$WORK/pulse/mic format=s16le rate=16000 channels=1" \
+    "set-default-source keylog_mic"
+export KEYLOG_VOICE=pulse KEYLOG_MIC=pulse
 
 # The device's tests run one at a time (the other keying tests take the same lock).
 exec 9>/tmp/keylog_serial_test.lock
