@@ -280,6 +280,10 @@ bool RestoreDeletedQso() {
     }
     Undelete.held = false;
     if (Station.isOperating) RememberRateQso(Undelete.stamp);
+    if (Entry.newTourShown) {  // the tour has its QSO again; a tour begun since is the clock's to announce
+        OpenWindow(46, 21, 55, 21, 7, 1);
+        Entry.newTourShown = false;
+    }
     AfterRewrite(hour, minute);
     StepSentNumber(+1);
     return true;

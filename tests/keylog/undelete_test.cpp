@@ -96,6 +96,27 @@ TEST(Undelete, AltUDoesNothingOnceAQsoIsLoggedOrWithNothingDeleted) {
     }
 }
 
+TEST(Undelete, AltUOfTheLogsOnlyQsoTakesBackTheNewTourItsDeletionAnnounced) {
+    // Deleting the only QSO empties the log, so the clock starts a tour and says " NEW TOUR"; brought
+    // back, the QSO has its tour again, and the screen is that of the QSO logged alone.
+    HarnessScript want, got;
+    want.Idle(100).Keys("QQ3DEF").Key(9).Keys("25").Key(13).Idle(4000);
+    got.Idle(100).Keys("QQ3DEF").Key(9).Keys("25").Key(13).Idle(2000);
+    got.Ext(AltY).Idle(1000).Snap().Ext(AltU).Idle(1000);
+    auto w = RunOperating(want);
+    auto g = RunOperating(got);
+    ASSERT_EQ(g.snaps.size(), 1u) << g.err;
+    EXPECT_EQ(g.snaps[0].Text(46, 21, 9), " NEW TOUR") << g.snaps[0].Dump();
+    EXPECT_EQ(Figures(g.screen), Figures(w.screen)) << g.screen.Dump();
+    // Brought back after the quarter hour has turned, the tour begun since is still announced.
+    HarnessScript later;
+    later.Idle(100).Keys("QQ3DEF").Key(9).Keys("25").Key(13).Idle(2000).Ext(AltY).Idle(14 * 60000).Ext(AltU).Idle(1000);
+    auto l = RunOperating(later);
+    ASSERT_EQ(l.end, EndOutOfKeys) << l.err;
+    EXPECT_EQ(l.screen.Text(46, 21, 9), " NEW TOUR") << l.screen.Dump();
+    EXPECT_NE(l.screen.Row(20).find("QQ3DEF"), std::string::npos) << l.screen.Dump();
+}
+
 TEST(Undelete, AltUWithNothingToBringBackKeepsTheEntry) {
     HarnessScript s = ThreeLoggedQsos();
     s.Keys("QQ6BBB").Ext(AltU).Snap();
