@@ -65,25 +65,35 @@ void ShowRewriteFailure() {
     FilesReadKey();
 }
 
+// The text columns of an entry padded to its capacity, each cut to its field.
+struct EntryColumns {
+    char date[7], modeText[3], time[6], call[CallCapacity + 1], sent[SentCapacity + 1], rcvd[RcvdCapacity + 1];
+};
+
+// Cuts a padded entry text into its columns.
+static void SplitEntry(const char* e, EntryColumns* c) {
+    snprintf(c->date, sizeof c->date, "%.6s", e);
+    snprintf(c->modeText, sizeof c->modeText, "%.2s", e + 6);
+    snprintf(c->time, sizeof c->time, "%.5s", e + 13);
+    snprintf(c->call, sizeof c->call, "%.12s", e + 19);
+    snprintf(c->sent, sizeof c->sent, "%.3s", e + 32);
+    snprintf(c->rcvd, sizeof c->rcvd, "%.7s", e + 37);
+}
+
 // Scores QSO index again on band and writes its log line with the QSO's own year; the entry gets the new
 // points character.
 void RewriteQso(int index, int band) {
     QraLogEntry* b = QraLogTable.entries[index];
     char e[EntryTextCapacity + 1];
     PadText(b->text, EntryTextCapacity, e);  // every column is there, however the entry was edited
-    char date[7], modeText[3], time[6], call[CallCapacity + 1], sent[SentCapacity + 1], rcvd[RcvdCapacity + 1];
-    snprintf(date, sizeof date, "%.6s", e);
-    snprintf(modeText, sizeof modeText, "%.2s", e + 6);
-    snprintf(time, sizeof time, "%.5s", e + 13);
-    snprintf(call, sizeof call, "%.12s", e + 19);
-    snprintf(sent, sizeof sent, "%.3s", e + 32);
-    snprintf(rcvd, sizeof rcvd, "%.7s", e + 37);
+    EntryColumns c;
+    SplitEntry(e, &c);
     QraEntry.dupe = false;
-    int mode = modeText[0] == 'C' ? ModeCw : ModeSb;
+    int mode = c.modeText[0] == 'C' ? ModeCw : ModeSb;
     CountQso(band);
     char qra[3];
-    char points = ScoreQso(call, band, mode, qra);
-    QsoFields f = {date, EntryYearText(b), BandName[band], modeText, mode, time, call, sent, rcvd, points};
+    char points = ScoreQso(c.call, band, mode, qra);
+    QsoFields f = {c.date, EntryYearText(b), BandName[band], c.modeText, mode, c.time, c.call, c.sent, c.rcvd, points};
     char line[LogLineLength + 1];
     MakeLogLine(f, line);
     snprintf(b->text, sizeof b->text, "%.47s%c", e, points);
@@ -96,16 +106,11 @@ bool KeepDeletedQso(int index) {
     const QraLogEntry* b = QraLogTable.entries[index];
     char e[EntryTextCapacity + 1];
     PadText(b->text, EntryTextCapacity, e);
-    char date[7], modeText[3], time[6], call[CallCapacity + 1], sent[SentCapacity + 1], rcvd[RcvdCapacity + 1];
-    snprintf(date, sizeof date, "%.6s", e);
-    snprintf(modeText, sizeof modeText, "%.2s", e + 6);
-    snprintf(time, sizeof time, "%.5s", e + 13);
-    snprintf(call, sizeof call, "%.12s", e + 19);
-    snprintf(sent, sizeof sent, "%.3s", e + 32);
-    snprintf(rcvd, sizeof rcvd, "%.7s", e + 37);
+    EntryColumns c;
+    SplitEntry(e, &c);
     int band = BandFromText(e + 9);
-    int mode = modeText[0] == 'C' ? ModeCw : ModeSb;
-    QsoFields f = {date, EntryYearText(b), BandName[band], modeText, mode, time, call, sent, rcvd, e[47]};
+    int mode = c.modeText[0] == 'C' ? ModeCw : ModeSb;
+    QsoFields f = {c.date, EntryYearText(b), BandName[band], c.modeText, mode, c.time, c.call, c.sent, c.rcvd, e[47]};
     char line[LogLineLength + 1];
     MakeLogLine(f, line);
     return FileAppendLineSynced(QraLogFile.deletedName, line);
