@@ -20,6 +20,7 @@ struct VoiceKeyerState {
     uint64_t askedUs;       // when the message in hand was asked for
     unsigned failuresSeen;  // the device's count of messages it could not play, as already told
     bool noticeShown;       // a notice stands on the voice line (row 24)
+    bool signShown;         // the sign of what plays stands on row 23
 };
 extern VoiceKeyerState VoiceKeyer;
 
@@ -43,3 +44,5 @@ void StopVoiceKeyer();
 void RecordVoiceMessage();
 // Shows one line on the voice line (row 24), or clears it for "".
 void VoiceNotice(const char* text);
+// Names the message that plays (or F10's repetitions) on row 23; clears it once nothing plays.
+void ShowVoiceSign();

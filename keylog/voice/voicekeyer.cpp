@@ -97,14 +97,16 @@ void VoiceKey(int n) {
         SetCqMode(true);
         VoiceKeyer.repeatFile = RepeatedMessage();
         VoiceKeyer.repeating = PlayMessage(VoiceKeyer.repeatFile);
+        ShowVoiceSign();
         return;
     }
     if (n == 4) SetCqMode(false);
     PlayMessage(n);
+    ShowVoiceSign();
 }
 
-// Catches up with the device.
-void VoiceTick() {
+// Catches up with the device: a message that ended, the next repetition due, a failure to tell.
+static void CatchUp() {
     if (!VoiceKeyer.started || (!VoiceKeyer.playing && !VoiceKeyer.repeating)) return;
     VoiceStatus s = VoiceCurrent();
     if (s.failures != VoiceKeyer.failuresSeen) {
@@ -126,6 +128,13 @@ void VoiceTick() {
     }
 }
 
+// Catches up with the device, and the sign with what plays.
+void VoiceTick() {
+    if (!VoiceKeyer.started) return;
+    CatchUp();
+    ShowVoiceSign();
+}
+
 // Esc stops; a typed character ends the repetitions (and the message of one); any other key ends the
 // repetitions and lets the message in hand finish (an F-key then plays its own message).
 bool VoiceTakesKey(int code) {
@@ -133,6 +142,7 @@ bool VoiceTakesKey(int code) {
     VoiceTick();
     if (code == 27 && (VoiceKeyer.playing || VoiceKeyer.repeating)) {
         StopVoiceMessages();
+        ShowVoiceSign();
         return true;
     }
     if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopVoiceMessages();
@@ -140,6 +150,7 @@ bool VoiceTakesKey(int code) {
         VoiceKeyer.repeating = false;
         VoiceKeyer.againUs = 0;
     }
+    ShowVoiceSign();
     return false;
 }
 

@@ -109,6 +109,7 @@ static bool HearAndDecide(int n, const int16_t* samples, size_t frames) {
 void RecordVoiceMessage() {
     if (!VoiceKeyer.started) return;
     StopVoiceMessages();
+    ShowVoiceSign();
     char line[120];
     int n = ChooseMessage();
     int16_t* samples = nullptr;

@@ -3,6 +3,7 @@
 // new F-key, typing meanwhile, F10's repetitions, and the notices of files that cannot be played.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -138,6 +139,23 @@ TEST(VoiceKeyer, EscInThePauseEndsTheRepetitions) {
     HarnessResult r =
         HarnessRun(HarnessScript().Idle(100).Ext(SF10).Idle(1000).Key(KEsc).Idle(3000), VoiceOperating, WithWavs({F1}));
     EXPECT_EQ(MarksText(r.voice), "125:1 625:0");
+}
+
+// Row 23 names what plays, as the CW key bar lights the message keyed: the file while it sounds, F10's
+// repetitions through their pauses too; empty once a message ends or Esc stops it.
+TEST(VoiceKeyer, TheMessageThatPlaysIsShown) {
+    HarnessResult r = HarnessRun(HarnessScript().Idle(100).Ext(SF3).Idle(100).Snap().Idle(400).Snap()
+                                     .Ext(SF10).Idle(200).Snap().Idle(700).Snap().Key(KEsc).Idle(100).Snap(),
+                                 VoiceOperating, WithWavs({F1, F3}));
+    ASSERT_EQ(r.snaps.size(), 5u);
+    const char* shown[] = {"F3.wav   Esc = STOP", "", "AUTO F10: F1.wav   Esc = STOP",
+                           "AUTO F10: F1.wav again after the pause   Esc = STOP", ""};
+    for (int i = 0; i < 5; i++) {
+        std::string row = r.snaps[i].Row(23);
+        EXPECT_EQ(row.substr(1, strlen(shown[i])), shown[i]) << i << ": " << row;
+        EXPECT_EQ(row.find_first_not_of(' ', 1 + strlen(shown[i])), std::string::npos) << i << ": " << row;
+    }
+    EXPECT_EQ(r.snaps[0].Row(21).find("F3"), std::string::npos);  // the entry line keeps its own
 }
 
 // A file that cannot be played is one line on the voice line (row 24) with its name and the reason;
