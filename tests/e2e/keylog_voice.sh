@@ -6,7 +6,7 @@
 #   F1 plays F1.wav (three tones written here): the recording matches it (length within 20 ms, the
 #   tones' pitches), RTS rises before it (the sound starts within 30 ms after the lead) and falls
 #   after it (within 50 ms of the last sample);
-#   Esc in the middle of a long message stops the sound and RTS;
+#   Esc in the middle of a long message (named on row 23 while it plays) stops the sound and RTS;
 #   a missing F2.wav is told on the screen and nothing sounds, RTS stays low;
 #   F10 repeats F1.wav with the CQ auto-sender's pause until a key is typed;
 #   Alt+T records F3.wav from the microphone, which is normalised and then plays on F3;
@@ -100,9 +100,11 @@ expect_no_stream "after F1"
 watch_start esc
 tm send-keys -t main F4
 sleep 1
+wait_for "F4.wav   Esc = STOP"  # the message that plays is named on row 23 ...
 tm send-keys -t main Escape
 sleep 1
 watch_stop
+wait_gone "Esc = STOP" "after Esc"  # ... until it stops
 PTT=1 measure cut "$WORK/esc" 1500 || { echo "FAIL: Esc"; exit 1; }
 
 # A missing F2.wav: told, nothing sent.
