@@ -23,6 +23,8 @@
 #include "platform/rig.h"
 #include "platform/rig_hamlib.h"
 #include "platform/clock.h"
+#include "platform/program.h"
+#include "tests/harness/harness.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/rigctld.h"
 
@@ -222,13 +224,18 @@ TEST(RigSettings, NoModelMeansNoRadioAndABadOneNoAnswer) {
     EXPECT_EQ(RigIdleWaitMs(1000), 1000);  // without a radio the key wait is what it was
     RigTune(7025000);                      // and a band key asks nothing
     EXPECT_EQ(RigCurrent().link, RigOff);
-    // A model that is no number: the radio is set up but never answers (the reason comes after the exit).
-    setenv("RIGBAD_RIG_MODEL", "ic7300", 1);
-    EXPECT_TRUE(RigStart("RIGBAD"));
-    EXPECT_EQ(RigCurrent().link, RigNoAnswer);
-    RigStop();
-    EXPECT_EQ(RigCurrent().link, RigOff);
-    unsetenv("RIGBAD_RIG_MODEL");
+    // A model that is no number: the radio is set up but never answers, and the reason comes after
+    // the exit (in a run of its own, so the note is not left to the tests after this one).
+    HarnessResult r = HarnessRun(HarnessScript(), [] {
+        setenv("RIGBAD_RIG_MODEL", "ic7300", 1);
+        bool started = RigStart("RIGBAD");
+        int link = RigCurrent().link;
+        RigStop();
+        fprintf(stderr, "%d %d %d\n", started, link == RigNoAnswer, RigCurrent().link == RigOff);
+        ProgramExit(0);
+    });
+    ASSERT_EQ(r.end, EndExited) << r.err;
+    EXPECT_EQ(r.err, "1 1 1\nRIGBAD_RIG_MODEL=ic7300 is not a Hamlib model number: no radio\n");
 }
 
 TEST(RigHamlib, DummyRadioAnswersAndIsTuned) {

@@ -148,7 +148,10 @@ TEST(TermOneCable, TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines) {
     LineRecorder lines(watch);
     uint64_t start = NowUs();
     char device[256], relay[64] = "";
-    ASSERT_EQ(TermPortOpen(PortCom, 1, device, sizeof device), PortOpened);
+    // A keyer of a test before this one may still be leaving the device (its guard ends after it).
+    int result = PortFailed;
+    Within2s([&] { return (result = TermPortOpen(PortCom, 1, device, sizeof device)) != PortBusy; });
+    ASSERT_EQ(result, PortOpened);
     uint64_t opened = NowUs();
     EXPECT_EQ(Exclusive(watch), 1);
     EXPECT_NE(Speed(watch), B0);  // the radio's line needs a speed
