@@ -28,8 +28,8 @@ fi
 cp "$HERE"/demo/*.lst "$WORK/"
 tm new-session -d -s main -x 80 -y 25 -c "$WORK" "$BUILD/keylog"
 tm set-option -g escape-time 0 >/dev/null
-# Through the start-up screens: memory, name, operation, mode, call, log, category, number.
-for keys in Space Enter Enter Enter "QQ1ABC Enter" Enter Enter Enter; do
+# Through the start-up screens: memory, name, operation, mode (SB), PTT port, call, log, category, number.
+for keys in Space Enter Enter Enter Enter "QQ1ABC Enter" Enter Enter Enter; do
     sleep 0.3
     tm send-keys -t main $keys
 done
