@@ -3,16 +3,20 @@
 // whatever ends the program or the radio's process (kill -9 included), and at the stop.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +102,78 @@ std::vector<int> RadioChildren() {
     }
     if (dir) closedir(dir);
     return found;
+}
+
+// A line to the radio that can be cut: a stand-in in front of rigctld that passes everything on until
+// Cut() ends its connections and turns new ones away, and Mend() lets them through again.
+struct CuttableLine {
+    int port = 0;
+    int listenFd = -1;
+    std::atomic<bool> cut{false};
+    std::mutex lock;
+    std::vector<int> open;  // the sockets of the connections passed on
+};
+
+// Copies bytes from one socket to the other until either ends.
+void CopyBytes(int from, int to) {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(from, buf, sizeof buf);
+        if (n <= 0 || write(to, buf, (size_t)n) != n) break;
+    }
+    shutdown(to, SHUT_RDWR);
+}
+
+// A TCP connection to 127.0.0.1:port, -1 when none.
+int ConnectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons((uint16_t)port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, (sockaddr*)&addr, sizeof addr) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// Starts the line in front of targetPort (it lives until the test process ends).
+bool CuttableLineStart(CuttableLine* line, int targetPort) {
+    line->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (line->listenFd < 0 || bind(line->listenFd, (sockaddr*)&addr, sizeof addr) != 0 || listen(line->listenFd, 8) != 0 ||
+        getsockname(line->listenFd, (sockaddr*)&addr, &len) != 0)
+        return false;
+    line->port = ntohs(addr.sin_port);
+    std::thread([line, targetPort] {
+        for (;;) {
+            int client = accept4(line->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            int server = line->cut.load() ? -1 : ConnectTo(targetPort);
+            if (server < 0) {
+                close(client);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> hold(line->lock);
+                line->open.push_back(client);
+                line->open.push_back(server);
+            }
+            std::thread(CopyBytes, client, server).detach();
+            std::thread(CopyBytes, server, client).detach();
+        }
+    }).detach();
+    return true;
+}
+
+// Ends every connection and turns new ones away.
+void CuttableLineCut(CuttableLine* line) {
+    line->cut.store(true);
+    std::lock_guard<std::mutex> hold(line->lock);
+    for (int fd : line->open) shutdown(fd, SHUT_RDWR);
+    line->open.clear();
 }
 
 }  // namespace
@@ -242,6 +318,32 @@ TEST(RigCatPtt, ARadiosProcessKilledWithPttOnIsFollowedByARelease) {
         EXPECT_EQ(PttOf(daemon.port), "1");
         EXPECT_GE(RigPtt(false, VoicePttWait), 0);
         EXPECT_EQ(PttOf(daemon.port), "0");
+    }
+    RigctldStop(&daemon);
+}
+
+// The line to a keyed radio is cut: the radio stops answering, stays keyed as far as it knows, and the
+// reopening once the line is back releases PTT before anything else.
+TEST(RigCatPtt, ARadioThatStoppedAnsweringIsReleasedWhenItIsOpenedAgain) {
+    if (const char* why = RigctldSkipReason()) GTEST_SKIP() << why;
+    Rigctld daemon;
+    ASSERT_TRUE(RigctldStart(&daemon));
+    static CuttableLine line;  // its threads may outlive the test's scope
+    ASSERT_TRUE(CuttableLineStart(&line, daemon.port));
+    {
+        CatRadio radio(line.port);
+        ASSERT_TRUE(WaitForAnswer(10000));
+        ASSERT_GE(RigPtt(true, VoicePttWait), 0);
+        ASSERT_EQ(PttOf(daemon.port), "1");
+        CuttableLineCut(&line);
+        auto from = Clock::now();
+        while (RigCurrent().link != RigNoAnswer && MsSince(from) < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(RigCurrent().link, RigNoAnswer);
+        EXPECT_EQ(PttOf(daemon.port), "1");  // the radio itself was never told
+        line.cut.store(false);
+        EXPECT_TRUE(WaitForPtt(daemon.port, "0", 5000));
+        EXPECT_TRUE(WaitForAnswer(5000));
     }
     RigctldStop(&daemon);
 }
