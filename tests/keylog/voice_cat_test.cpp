@@ -211,3 +211,15 @@ TEST(VoiceCatPtt, TheSettingsValues) {
     VoicePttSetting("a-very-long-value-that-goes-on-and-on", true, why, sizeof why);
     EXPECT_LT(strlen(why), 77u) << why;  // one line of the voice line
 }
+
+// The quit during a message releases the radio's PTT (the radio still running to take it).
+TEST(VoiceCatPtt, QuitDuringAMessageReleasesPtt) {
+    HarnessResult r = RunWith(CatRadio(), HarnessScript().Idle(100).Ext(SF1).Idle(200).Ext(SAltQ).Keys("YN"));
+    EXPECT_EQ(r.end, EndExited) << r.err;
+    ASSERT_EQ(r.voice.size(), 2u) << MarksText(r.voice);
+    EXPECT_LT(r.voice[1].us, 655000u);  // cut short by the quit
+    ASSERT_EQ(r.radioPtt.size(), 4u) << MarksText(r.radioPtt);
+    EXPECT_EQ(r.radioPtt[2].value, 0);
+    EXPECT_EQ(r.radioPtt[2].us, r.voice[1].us);
+    EXPECT_EQ(r.radioPtt[3].value, 10);  // taken by the radio
+}
