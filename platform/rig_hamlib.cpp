@@ -464,14 +464,16 @@ static bool RigHamlibStart(const RigSettings* settings) {
         close(fd);
         return false;
     }
-    RigHamlib.page = fd;
-    RigHamlib.run = new (page) RigHamlibRun;
-    RigHamlib.run->magic = RigRunMagic;
-    RigHamlib.run->settings = *settings;
+    RigHamlibRun* run = new (page) RigHamlibRun;
+    run->magic = RigRunMagic;
+    run->settings = *settings;
     // One cable: the radio's port is the keying port's device, which only the keyer's side opens; the
     // radio's process opens the relay that stands for it.
-    RigHamlib.run->keyersLines =
-        PortCatRelay(settings->port, RigHamlib.run->settings.port, sizeof RigHamlib.run->settings.port);
+    run->keyersLines = PortCatRelay(settings->port, run->settings.port, sizeof run->settings.port);
+    pthread_mutex_lock(&RigHamlibPttLock);  // a PTT request from the voice keyer's thread sees the run whole
+    RigHamlib.page = fd;
+    RigHamlib.run = run;
+    pthread_mutex_unlock(&RigHamlibPttLock);
     RigHamlibSpawn(RigWaiting);
     static bool atExit;
     if (!atExit) atexit(RigHamlibAtExit);
