@@ -164,4 +164,5 @@ void HeadlessInstall() {
     Headless.speaker.clear();
     Headless.sound.clear();
     Headless.voice.clear();
+    Headless.radioPtt.clear();
 }

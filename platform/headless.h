@@ -52,6 +52,8 @@ struct HeadlessState {
     std::vector<HeadlessMark> sound;    // the sidetone stream's steps (SoundReady, SoundStart, SoundStop)
     std::vector<HeadlessMark> voice;    // the voice keyer's sound: n at the first sample of message n (99 a
                                         // recording heard back), 0 at its end
+    std::vector<HeadlessMark> radioPtt; // the radio's CAT PTT: 1 asked on, 0 asked off; 11 the radio
+                                        // keyed, 10 it released (each when the radio took the request)
     int portKind, portIndex;            // the port that was opened last
     void (*onSnapshot)();               // called for EventSnapshot
     void (*onEnd)(HeadlessEnd how, int code);  // called when the run ends; must not return

@@ -9,6 +9,7 @@ HeadlessRigState HeadlessRig;
 // Starts answering from the timeline.
 static bool HeadlessRigStart(const RigSettings* settings) {
     HeadlessRig.startedModel = settings->model;
+    HeadlessRig.running = true;
     HeadlessRig.applied = 0;
     HeadlessRig.current = {RigWaiting, 0, RigModeOther, 0};
     HeadlessRig.hanging = true;  // nothing is answered before the first step
@@ -42,10 +43,22 @@ static void HeadlessRigTuneTo(uint64_t hz) {
 }
 
 // Nothing runs behind the stand-in.
-static void HeadlessRigStop() {}
+static void HeadlessRigStop() { HeadlessRig.running = false; }
+
+// Records a PTT request; a radio that answers takes it pttTakesUs later, within waitMs or not at all.
+// Nothing waits: the caller plans on the virtual clock with the time it took.
+static int64_t HeadlessRigPttTo(bool on, int waitMs) {
+    uint64_t at = HeadlessRig.pttAtUs ? HeadlessRig.pttAtUs : Headless.nowUs;
+    HeadlessRig.pttAtUs = 0;
+    bool taken = HeadlessRig.running && HeadlessRig.pttAnswers && HeadlessRig.pttTakesUs <= (uint64_t)waitMs * 1000;
+    HeadlessRig.ptt.push_back({at, on, taken ? at + HeadlessRig.pttTakesUs : 0});
+    Headless.radioPtt.push_back({at, on ? 1 : 0});
+    if (taken) Headless.radioPtt.push_back({at + HeadlessRig.pttTakesUs, on ? 11 : 10});
+    return taken ? (int64_t)HeadlessRig.pttTakesUs : -1;
+}
 
 static const RigDriver HeadlessRigDriver = {HeadlessRigStart, HeadlessRigTuneTo, HeadlessRigRefresh,
-                                            HeadlessRigStop};
+                                            HeadlessRigStop, HeadlessRigPttTo};
 
 // Makes the stand-in the driver.
 void HeadlessRigInstall() {
@@ -55,5 +68,10 @@ void HeadlessRigInstall() {
     HeadlessRig.hanging = true;
     HeadlessRig.tunes.clear();
     HeadlessRig.startedModel = 0;
+    HeadlessRig.running = false;
+    HeadlessRig.pttAnswers = true;
+    HeadlessRig.pttTakesUs = 0;
+    HeadlessRig.pttAtUs = 0;
+    HeadlessRig.ptt.clear();
     RigUseDriver(&HeadlessRigDriver);
 }

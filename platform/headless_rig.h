@@ -24,6 +24,13 @@ struct HeadlessRigTune {
     uint64_t hz;
 };
 
+// A PTT request through CAT: when it was asked, whether for on, and when the radio took it (0: never).
+struct HeadlessRigPtt {
+    uint64_t us;
+    bool on;
+    uint64_t takenUs;
+};
+
 // Everything the stand-in holds.
 struct HeadlessRigState {
     std::vector<HeadlessRigStep> timeline;  // sorted by us; the last step reached holds
@@ -32,6 +39,12 @@ struct HeadlessRigState {
     bool hanging;                           // the last step reached hangs: current is not taken again
     std::vector<HeadlessRigTune> tunes;     // what the program asked for
     int startedModel;                       // the model RigStart passed, 0 before
+    bool running;                           // started and not stopped: PTT requests reach the radio
+    bool pttAnswers;                        // the radio takes PTT requests (true after install)
+    uint64_t pttTakesUs;                    // how long it takes to take one (virtual time)
+    uint64_t pttAtUs;                       // when set, the virtual time of the next request (a stand-in
+                                            // carrying out a PTT-off planned for an instant now past)
+    std::vector<HeadlessRigPtt> ptt;        // the PTT timeline the program asked for
 };
 extern HeadlessRigState HeadlessRig;
 

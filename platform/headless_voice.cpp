@@ -6,7 +6,9 @@
 #include <string.h>
 
 #include "platform/headless.h"
+#include "platform/headless_rig.h"
 #include "platform/port.h"
+#include "platform/rig.h"
 
 HeadlessVoiceState HeadlessVoice;
 
@@ -18,14 +20,24 @@ static int MessageNumberOf(const std::string& path) {
     return atoi(name + 1);
 }
 
+// PTT released at us: the port's idle value, or a PTT-off asked of the radio at that instant.
+static void ReleasePttAt(uint64_t us) {
+    if (HeadlessVoice.pttHeld && HeadlessVoice.pttCat) {
+        HeadlessRig.pttAtUs = us;
+        RigPtt(false, VoicePttAnswerMs);
+    } else if (HeadlessVoice.pttHeld && PortIsOpen()) {
+        Headless.port.push_back({us, HeadlessVoice.pttOff});
+    }
+    HeadlessVoice.pttHeld = false;
+}
+
 // Ends the message in hand at us: the sound's end mark, PTT off at the same moment.
 static void FinishAt(uint64_t us, bool stopped) {
     HeadlessVoicePlay& p = HeadlessVoice.plays.back();
     p.endUs = us;
     p.stopped = stopped;
     if (us >= p.firstUs) Headless.voice.push_back({us, 0});
-    if (HeadlessVoice.pttHeld && PortIsOpen()) Headless.port.push_back({us, HeadlessVoice.pttOff});
-    HeadlessVoice.pttHeld = false;
+    ReleasePttAt(us);
     HeadlessVoice.playing = false;
     HeadlessVoice.endUs = us;
 }
@@ -56,15 +68,29 @@ static bool StartPlay(const std::string& path, uint64_t frames, int rate, const 
     p.path = path;
     p.askedUs = Headless.nowUs;
     p.ptt = ptt && ptt->port;
-    p.firstUs = Headless.nowUs + (p.ptt ? (uint64_t)ptt->leadMs * 1000 : 0);
+    uint64_t keyedUs = Headless.nowUs;  // PTT on: at once on the port, when the radio takes it with CAT
+    if (p.ptt && ptt->cat && !HeadlessVoice.pttHeld) {
+        int64_t took = RigPtt(true, VoicePttAnswerMs);
+        HeadlessVoice.pttHeld = true;
+        HeadlessVoice.pttCat = true;
+        if (took < 0) {  // the radio did not take it: no message, PTT-off once the wait is over
+            uint64_t gaveUpUs = Headless.nowUs + (uint64_t)VoicePttAnswerMs * 1000;
+            ReleasePttAt(gaveUpUs);
+            HeadlessVoice.endUs = gaveUpUs;
+            return true;
+        }
+        keyedUs += (uint64_t)took;
+    }
+    p.firstUs = keyedUs + (p.ptt ? (uint64_t)ptt->leadMs * 1000 : 0);
     p.endUs = 0;
     p.frames = frames;
     p.rate = rate;
     p.stopped = false;
     if (mono) p.samples.assign(mono, mono + frames);
-    if (p.ptt) {
+    if (p.ptt && !ptt->cat) {
         if (!HeadlessVoice.pttHeld && PortIsOpen()) Headless.port.push_back({Headless.nowUs, ptt->on});
         HeadlessVoice.pttHeld = true;
+        HeadlessVoice.pttCat = false;
         HeadlessVoice.pttOff = ptt->off;
     }
     HeadlessVoice.plays.push_back(p);

@@ -32,6 +32,7 @@ struct HeadlessVoiceState {
     bool playing;                      // plays.back() is in progress
     bool pttHeld;                      // the stand-in's PTT is on
     uint8_t pttOff;                    // the value that releases it
+    bool pttCat;                       // PTT is held through the radio's CAT (the headless radio)
     uint64_t endUs;                    // the last message's end
     unsigned failures;                 // messages that could not play
     bool recording;                    // the microphone is recorded

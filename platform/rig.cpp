@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "platform/clock.h"
 #include "platform/program.h"
 
@@ -17,6 +19,8 @@ struct RigState {
     RigReading reading;       // the last reading the driver published
 };
 static RigState Rig = {nullptr, false, {RigOff, 0, RigModeOther, 0}};
+// PTT-on requests the radio did not take in time; counted in the voice keyer's thread, read by the keyer.
+static std::atomic<unsigned> RigRefusedPtt{0};
 
 // Longest key wait with a radio set up: five looks at its reading a second.
 enum { RigLookMs = 200 };
@@ -67,6 +71,19 @@ RigReading RigCurrent() {
 void RigTune(uint64_t hz) {
     if (Rig.started && Rig.driver && hz > 0) Rig.driver->tune(hz);
 }
+
+// The driver's CAT PTT, if it has one.
+bool RigCanPtt() { return Rig.driver && Rig.driver->ptt; }
+
+// Keys or releases the transmitter through the driver; a refused PTT-on is counted.
+int64_t RigPtt(bool on, int waitMs) {
+    int64_t took = RigCanPtt() ? Rig.driver->ptt(on, waitMs) : -1;
+    if (on && took < 0) RigRefusedPtt.fetch_add(1);
+    return took;
+}
+
+// The count of refused PTT-on requests.
+unsigned RigPttRefusals() { return RigRefusedPtt.load(); }
 
 // A fifth of a second at most while a radio is set up.
 int RigIdleWaitMs(int ms) { return Rig.started && ms > RigLookMs ? RigLookMs : ms; }

@@ -43,10 +43,21 @@ struct RigDriver {
     void (*tune)(uint64_t hz);                   // queues a tuning request; never waits
     void (*refresh)();                           // brings the reading up to date; never waits
     void (*stop)();                              // stops reading the radio
+    // Asks the radio to key (on) or release its transmitter through CAT and waits at most waitMs for it
+    // to take the request: the microseconds it took, or -1 when it did not take it in time. Unlike the
+    // other entries it may be called from the voice keyer's thread, and it waits (never the main loop).
+    int64_t (*ptt)(bool on, int waitMs);
 };
 
 // Picks the driver RigStart uses; null for none (no radio can be set up then).
 void RigUseDriver(const RigDriver* driver);
+// True when the driver can key the transmitter through CAT.
+bool RigCanPtt();
+// PTT through the radio's CAT: asks for on or off and waits at most waitMs for the radio to take it;
+// the microseconds it took, -1 when it did not (or no radio runs). Callable from a thread of its own.
+int64_t RigPtt(bool on, int waitMs);
+// How many PTT-on requests the radio did not take in time (counts up), for the one line that tells it.
+unsigned RigPttRefusals();
 // Reads <prefix>_RIG_MODEL, <prefix>_RIG_PORT and <prefix>_RIG_SPEED; false when no model is set.
 // A malformed value gives a one-line reason in why (the radio then stays off).
 bool RigSettingsFromEnvironment(const char* prefix, RigSettings* out, char* why, int whyCap);

@@ -20,6 +20,7 @@
 #include <atomic>
 
 #include "platform/port.h"
+#include "platform/rig.h"
 #include "platform/voice.h"
 
 #if KEYLOG_HAVE_ALSA
@@ -67,6 +68,7 @@ struct TermVoiceState {
     std::atomic<uint64_t> recorded{0};
     bool pttHeld;                 // the thread's own: PTT is raised
     uint8_t pttOff;               // the thread's own: the value that releases it
+    bool pttCat;                  // the thread's own: PTT is raised through the radio's CAT
 };
 static TermVoiceState TermVoice;
 
@@ -125,17 +127,22 @@ static void PublishIdle() {
 
 /* -------------------------------------------------------------- the PTT */
 
-// PTT on for a message (nothing when it already is).
-static void PttOn(const VoicePtt& ptt) {
-    if (!ptt.port) return;
+// PTT on for a message (nothing when it already is); with CAT it returns once the radio has taken it,
+// false when the radio did not within VoicePttAnswerMs (PTT then counts as raised, so PttOff drops it).
+static bool PttOn(const VoicePtt& ptt) {
+    if (!ptt.port || TermVoice.pttHeld) return true;
     TermVoice.pttOff = ptt.off;
-    if (!TermVoice.pttHeld) PortWrite(ptt.on);
+    TermVoice.pttCat = ptt.cat;
     TermVoice.pttHeld = true;
+    if (ptt.cat) return RigPtt(true, VoicePttAnswerMs) >= 0;
+    PortWrite(ptt.on);
+    return true;
 }
 
 // PTT released.
 static void PttOff() {
-    if (TermVoice.pttHeld) PortWrite(TermVoice.pttOff);
+    if (TermVoice.pttHeld && TermVoice.pttCat) RigPtt(false, VoicePttAnswerMs);
+    else if (TermVoice.pttHeld) PortWrite(TermVoice.pttOff);
     TermVoice.pttHeld = false;
 }
 
@@ -235,16 +242,19 @@ static bool RunPlayback(const VoiceAsk& a, VoiceAsk* next) {
     bool opened = OpenSource(a, &src) && (pcm = OpenPlayback(src.rate, src.channels)) != nullptr;
     bool interrupted = false;
     if (opened) {
-        // PTT once the stream is there (a device that fails keys nothing); the whole lead follows it.
+        // PTT once the stream is there (a device that fails keys nothing); the whole lead follows it
+        // (with CAT, once the radio took it: a radio that does not gets no message).
         uint64_t from = a.atUs;
+        bool keyed = true;
         if (a.kind == AskPlayFile && a.ptt.port) {
-            if (!TermVoice.pttHeld) from = VoiceNowUs();
-            PttOn(a.ptt);
+            bool held = TermVoice.pttHeld;
+            keyed = PttOn(a.ptt);
+            if (!held) from = VoiceNowUs();
         }
         uint64_t startUs = from + (a.kind == AskPlayFile && a.ptt.port ? (uint64_t)a.ptt.leadMs * 1000 : 0);
-        while (!interrupted && VoiceNowUs() < startUs) interrupted = TakeAsk(next, startUs);
+        while (keyed && !interrupted && VoiceNowUs() < startUs) interrupted = TakeAsk(next, startUs);
         uint64_t written = 0, tailFrom = 0;
-        while (!interrupted) {
+        while (keyed && !interrupted) {
             snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
             if (avail < 0) {
                 if (snd_pcm_recover(pcm, (int)avail, 1) < 0) break;

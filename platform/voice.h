@@ -17,6 +17,7 @@ enum {
     VoiceRecordMaxSeconds = 30,    // a recording ends by itself after this long
     VoicePeak = 29205,             // a recording is scaled so its loudest sample is this (-1 dBFS)
     VoiceLeadMaxMs = 1000,         // the longest PTT lead a setting may ask for
+    VoicePttAnswerMs = 500,        // CAT PTT: the longest wait for the radio to take it; else not sent
 };
 
 // What a message file holds, as VoiceFileCheck found it.
@@ -28,10 +29,12 @@ struct VoiceFileInfo {
 
 // PTT around a message: the port values the driver writes, and the lead before the first sample.
 struct VoicePtt {
-    bool port;    // key the port: on before the audio, off once it is played out
+    bool port;    // key PTT: on before the audio, off once it is played out (on the port, or by CAT)
     uint8_t on;   // the value that keys the transmitter (the port's RTS, or the parallel port's PTT pin)
     uint8_t off;  // the value that releases it
-    int leadMs;   // PTT to the first sample
+    int leadMs;   // PTT to the first sample (with CAT: from the radio taking PTT)
+    bool cat;     // PTT is the radio's CAT PTT (RigPtt), not the port: the message waits for the radio
+                  // to take it, at most VoicePttAnswerMs, and is not played when it does not
 };
 
 // What the device is doing.

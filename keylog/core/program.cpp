@@ -45,6 +45,7 @@ static const CommandEnvSetting KeylogEnvironment[] = {
     {"KEYLOG_REALTIME", "0 keeps the keyer at its normal priority"},
     {"KEYLOG_VOICE", "the ALSA device of the voice messages (KEYLOG_SOUND, else default)"},
     {"KEYLOG_MIC", "the ALSA device the voice keyer records from (default)"},
+    {"KEYLOG_PTT", "the voice keyer's PTT: port (the PTT PORT, default), cat (the radio's CAT), vox (none)"},
     {"KEYLOG_PTT_LEAD", "ms from PTT to a voice message's first sound (25)"},
     {"KEYLOG_RIG_MODEL", "the radio's Hamlib model number (rigctl -l; 2 a rigctld); no radio when unset"},
     {"KEYLOG_RIG_PORT", "the radio's serial device, or host:port of the rigctld for model 2"},

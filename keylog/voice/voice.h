@@ -10,6 +10,13 @@ enum {
     VoiceLookMs = 50,              // longest key wait while a message plays: its end is seen this soon
 };
 
+// Where the voice keyer's PTT is, as KEYLOG_PTT chooses it.
+enum VoicePttKind {
+    VoicePttOnPort = 0,  // the keying port chosen on the "PTT PORT" screen (none: the sound alone)
+    VoicePttByCat = 1,   // the radio's CAT PTT, through Hamlib
+    VoicePttNone = 2,    // no PTT at all: the sound alone, for a radio keyed by its VOX
+};
+
 // What the voice keyer is doing.
 struct VoiceKeyerState {
     bool started;           // SB operating: the F-keys play messages
@@ -21,9 +28,15 @@ struct VoiceKeyerState {
     unsigned failuresSeen;  // the device's count of messages it could not play, as already told
     bool noticeShown;       // a notice stands on the voice line (row 24)
     bool signShown;         // the sign of what plays stands on row 23
+    int pttKind;            // a VoicePttKind, from KEYLOG_PTT at the start
+    char pttWhy[80];        // a KEYLOG_PTT that could not be followed, told at the first message; "" none
+    unsigned refusalsSeen;  // the radio's count of PTT requests it did not take, as already told
 };
 extern VoiceKeyerState VoiceKeyer;
 
+// The PTT of a KEYLOG_PTT value ("port" or unset, "cat", "vox") with or without a radio set up. A
+// value that cannot be followed gives VoicePttNone (nothing is keyed) and the line that tells it in why.
+int VoicePttSetting(const char* value, bool radioSetUp, char* why, int whyCap);
 // After the port screen in SB operation: the PTT port opened (unless the screen did), the device readied.
 void StartVoiceKeyer(int portChoice);
 // F1-F10 pressed: message n plays (F10 starts the repetitions); a message that plays is stopped first.

@@ -4,6 +4,7 @@
 #include "keylog/voice/voice.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "keylog/keyer/engine.h"
 #include "platform/clock.h"
 #include "platform/port.h"
+#include "platform/rig.h"
 #include "platform/screen.h"
 #include "platform/voice.h"
 
@@ -44,10 +46,13 @@ void StopVoiceMessages() {
 }
 
 // PTT from the keying port: its transmitter-on value (a serial port's RTS, the parallel port's PTT
-// lines) before the audio, its idle value after; none without a port (the radio's VOX then).
-static VoicePtt PortPtt() {
+// lines) before the audio, its idle value after; none without a port (the radio's VOX then). Or the
+// radio's CAT PTT, or none at all, as KEYLOG_PTT chose.
+static VoicePtt KeyerPtt() {
     VoicePtt ptt;
-    ptt.port = KeyingPort.kind != PortNone;
+    ptt.port = VoiceKeyer.pttKind == VoicePttByCat ||
+               (VoiceKeyer.pttKind == VoicePttOnPort && KeyingPort.kind != PortNone);
+    ptt.cat = VoiceKeyer.pttKind == VoicePttByCat;
     ptt.on = KeyingPort.keyUp;
     ptt.off = KeyingPort.idle;
     ptt.leadMs = VoicePttLeadMs(LeadTimeMs);
@@ -66,8 +71,9 @@ static bool PlayMessage(int n) {
         VoiceNotice(line);
         return false;
     }
-    VoicePtt ptt = PortPtt();
+    VoicePtt ptt = KeyerPtt();
     VoiceKeyer.failuresSeen = VoiceCurrent().failures;
+    VoiceKeyer.refusalsSeen = RigPttRefusals();
     if (!VoicePlayFile(name, &ptt)) {
         snprintf(line, sizeof line, "%s: no sound device", name);
         VoiceNotice(line);
@@ -76,6 +82,10 @@ static bool PlayMessage(int n) {
     VoiceKeyer.playing = n;
     VoiceKeyer.askedUs = ClockUs();
     VoiceKeyer.againUs = 0;
+    if (VoiceKeyer.pttWhy[0]) {  // told once, with the first message it concerns
+        VoiceNotice(VoiceKeyer.pttWhy);
+        VoiceKeyer.pttWhy[0] = 0;
+    }
     return true;
 }
 
@@ -109,6 +119,15 @@ void VoiceKey(int n) {
 static void CatchUp() {
     if (!VoiceKeyer.started || (!VoiceKeyer.playing && !VoiceKeyer.repeating)) return;
     VoiceStatus s = VoiceCurrent();
+    if (RigPttRefusals() != VoiceKeyer.refusalsSeen) {  // the radio did not take PTT: the message was not sent
+        VoiceKeyer.refusalsSeen = RigPttRefusals();
+        char name[16], line[80];
+        MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
+        snprintf(line, sizeof line, "%s: the radio did not take PTT: not sent", name);
+        StopVoiceMessages();
+        VoiceNotice(line);
+        return;
+    }
     if (s.failures != VoiceKeyer.failuresSeen) {
         VoiceKeyer.failuresSeen = s.failures;
         char name[16], line[80];
@@ -168,6 +187,27 @@ int VoiceIdleWaitMs(int ms) {
 
 /* ------------------------------------------------------------ start, end */
 
+// The PTT of a setting; a value that cannot be followed keys nothing and is told.
+int VoicePttSetting(const char* value, bool radioSetUp, char* why, int whyCap) {
+    if (whyCap > 0) why[0] = 0;
+    if (!value || !*value || strcmp(value, "port") == 0) return VoicePttOnPort;
+    if (strcmp(value, "vox") == 0) return VoicePttNone;
+    if (strcmp(value, "cat") == 0) {
+        if (radioSetUp) return VoicePttByCat;
+        snprintf(why, (size_t)whyCap, "KEYLOG_PTT=cat: no radio set up (KEYLOG_RIG_MODEL): no PTT, sound only");
+        return VoicePttNone;
+    }
+    snprintf(why, (size_t)whyCap, "KEYLOG_PTT=%.16s: not port, cat or vox: no PTT, sound only", value);
+    return VoicePttNone;
+}
+
+// True when the environment sets up a radio this build can key through CAT.
+static bool RadioSetUp() {
+    RigSettings settings;
+    char why[200];
+    return RigCanPtt() && RigSettingsFromEnvironment("KEYLOG", &settings, why, sizeof why);
+}
+
 // The PTT port and the device.
 void StartVoiceKeyer(int portChoice) {
     if (!KeyingPort.tried || KeyingPort.choice != portChoice) OpenKeyingPort(portChoice);
@@ -175,6 +215,8 @@ void StartVoiceKeyer(int portChoice) {
     VoiceKeyer = VoiceKeyerState();
     VoiceKeyer.started = true;
     VoiceKeyer.failuresSeen = VoiceCurrent().failures;
+    VoiceKeyer.pttKind = VoicePttSetting(getenv("KEYLOG_PTT"), RadioSetUp(), VoiceKeyer.pttWhy, sizeof VoiceKeyer.pttWhy);
+    VoiceKeyer.refusalsSeen = RigPttRefusals();
 }
 
 // Everything stopped, PTT released, the device's thread ended.

@@ -11,7 +11,7 @@ rig_start() {
     local fixed=$RIG_PORT
     for _ in $(seq 20); do
         [ -n "$fixed" ] || RIG_PORT=$((20000 + RANDOM % 40000))
-        rigctld -m 1 -T 127.0.0.1 -t "$RIG_PORT" >/dev/null 2>&1 &
+        rigctld -m 1 -P RIG -T 127.0.0.1 -t "$RIG_PORT" >/dev/null 2>&1 &  # PTT by CAT: "t" reads it
         RIG_PID=$!
         for _ in $(seq 50); do
             rigctl -m 2 -r "127.0.0.1:$RIG_PORT" f >/dev/null 2>&1 && return 0

@@ -114,9 +114,10 @@ def check_ptt(start_t, end_t, rises, falls, lead_ms, what):
     print("%s: sound %.1f ms after the PTT lead, PTT released %.1f ms after the last sample" % (what, start_ms, release_ms))
     if (start_t - rise) * 1000 < lead_ms - 10:
         fail("%s: the sound began %.1f ms after RTS, before the lead of %d ms" % (what, (start_t - rise) * 1000, lead_ms))
-    if start_ms > 30:
+    radio = int(os.environ.get("RADIO_MS", "0"))  # a radio keyed through CAT: its own time to answer
+    if start_ms > 30 + radio:
         fail("%s: the sound began %.1f ms after the lead" % (what, start_ms))
-    if release_ms > 50:
+    if release_ms > 50 + radio:
         fail("%s: PTT released %.1f ms after the last sample" % (what, release_ms))
 
 

@@ -246,7 +246,7 @@ static void HarnessChildEnd(HeadlessEnd how, int code) {
     HarnessPut(tail, sizeof tail);
     int64_t ops[3] = {FileFail.count, FileFail.failedKind, Headless.shutDown};
     HarnessPut(ops, sizeof ops);
-    for (auto* marks : {&Headless.port, &Headless.speaker, &Headless.voice}) {
+    for (auto* marks : {&Headless.port, &Headless.speaker, &Headless.voice, &Headless.radioPtt}) {
         uint64_t n = marks->size();
         HarnessPut(&n, sizeof n);
         if (n) HarnessPut(marks->data(), n * sizeof(HeadlessMark));
@@ -327,7 +327,7 @@ static void HarnessParse(const std::string& in, HarnessResult* r) {
         r->portIndex = head[3];
         r->endUs = tail[0];
         r->keysLeft = tail[1];
-        for (auto* marks : {&r->port, &r->speaker, &r->voice}) {
+        for (auto* marks : {&r->port, &r->speaker, &r->voice, &r->radioPtt}) {
             uint64_t n;
             if (!HarnessGet(in, pos, &n, sizeof n)) return;
             marks->resize(n);

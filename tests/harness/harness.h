@@ -66,6 +66,7 @@ struct HarnessResult {
     std::vector<HarnessScreen> snaps;
     std::vector<HeadlessMark> port, speaker;
     std::vector<HeadlessMark> voice;  // the voice keyer's sound (see HeadlessState)
+    std::vector<HeadlessMark> radioPtt;  // the radio's CAT PTT (see HeadlessState)
     int portKind = 0, portIndex = 0;
     uint64_t endUs = 0;      // virtual time at the end
     size_t keysLeft = 0;     // script events never reached

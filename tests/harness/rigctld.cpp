@@ -73,7 +73,8 @@ bool RigctldInstalled() { return system("command -v rigctld >/dev/null 2>&1") ==
 bool RigctldStart(Rigctld* daemon, int port) {
     if (port == 0) port = FreeLocalPort();
     std::string portText = std::to_string(port);
-    const char* argv[] = {"rigctld", "-m", "1", "-T", "127.0.0.1", "-t", portText.c_str(), nullptr};
+    // PTT type RIG: the dummy radio keys by CAT, so a second client sees PTT with "t".
+    const char* argv[] = {"rigctld", "-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", portText.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -17,7 +17,7 @@ struct Rigctld {
 bool RigctldInstalled();
 // A port of 127.0.0.1 that nothing listens on right now.
 int FreeLocalPort();
-// Starts rigctld with the dummy radio on port (a free one when 0) and waits until it answers.
+// Starts rigctld with the dummy radio (keyed by CAT PTT) on port (a free one when 0) and waits until it answers.
 bool RigctldStart(Rigctld* daemon, int port = 0);
 // Stops it and waits for its end.
 void RigctldStop(Rigctld* daemon);

@@ -318,10 +318,11 @@ TEST(RigHamlib, TheRadiosProcessDiesWithAProgramThatIsKilled) {
     kill(program, SIGKILL);
     waitpid(program, nullptr, 0);
     ASSERT_GT(radioPid, 0);
-    // The kernel kills the radio's process with the program: it holds no port a second longer.
+    // The radio's process sees the program's end at once, closes the radio and ends by itself: it
+    // holds no port a second longer.
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 250 && ended == 0; i++) {
+    for (int i = 0; i < 50 && ended == 0; i++) {
         ended = waitpid(radioPid, &status, WNOHANG);
         if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -331,7 +332,7 @@ TEST(RigHamlib, TheRadiosProcessDiesWithAProgramThatIsKilled) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_EQ(ended, radioPid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(RigHamlib, UnknownModelShowsNoAnswer) {
