@@ -92,7 +92,7 @@ struct RigHamlibRun {
     std::atomic<uint32_t> pttAsk{0};    // the newest PTT request: a count that rises with each, << 1 | on
     std::atomic<uint32_t> pttTaken{0};  // the last request the radio took (a futex word the program waits on)
     std::atomic<bool> pttMayBeOn{false};  // PTT-on was sent and no PTT-off taken since: it may be keyed
-    bool keyersLines = false;           // the port is the keyer's relay: Hamlib leaves DTR, RTS and PTT alone
+    bool keyersLines = false;           // the port is the keyer's relay: Hamlib leaves DTR and RTS alone
     char why[300] = "";                 // the reason, for after the program's exit
 };
 
@@ -241,7 +241,8 @@ static void RigHamlibConf(RIG* rig, const char* name, const char* value) {
 }
 
 // Opens the radio of the settings; null when it cannot be opened now. On the keyer's relay ("one cable")
-// Hamlib is told to leave DTR and RTS as they are and to key nothing itself: they are the keyer's.
+// Hamlib is told to leave DTR and RTS as they are: they are the keyer's. PTT there is the radio's own
+// command over the relayed line (the voice keyer's CAT PTT), never a line, whatever the model's default.
 static RIG* RigHamlibOpen(const RigSettings* settings, bool keyersLines) {
     RIG* rig = Hamlib.rig_init((rig_model_t)settings->model);
     if (!rig) return nullptr;
@@ -250,7 +251,7 @@ static RIG* RigHamlibOpen(const RigSettings* settings, bool keyersLines) {
     if (keyersLines) {
         RigHamlibConf(rig, "dtr_state", "Unset");
         RigHamlibConf(rig, "rts_state", "Unset");
-        RigHamlibConf(rig, "ptt_type", "None");
+        RigHamlibConf(rig, "ptt_type", "RIG");
     }
     if (settings->speed > 0) {
         char speed[16];
