@@ -11,6 +11,8 @@ const char* TermSoundDeviceName(const char* first, const char* second);
 #if KEYLOG_HAVE_ALSA
 #include <alsa/asoundlib.h>
 
+// Loads ALSA (the sound process alone does: term_alsa_library.cpp); false when it is not installed.
+bool TermAlsaLoad();
 // ALSA's own messages have nowhere to go: the terminal is not the sound process's.
 void TermAlsaQuiet();
 // Opens the device name for non-blocking 16-bit interleaved playback at rate with channels (resampled

@@ -308,6 +308,7 @@ void TermSoundProcessRun(int fd) {
     prctl(PR_SET_NAME, "sidetone", 0, 0, 0);
     signal(SIGPIPE, SIG_IGN);
     Sound.fd = fd;
+    TermAlsaLoad();  // without it no device opens: no tone, and the voice keyer's messages fail
     TermAlsaQuiet();
     const char* timeline = getenv("KEYLOG_SOUND_TIMELINE");
     if (timeline && *timeline) Sound.timeline = fopen(timeline, "a");

@@ -101,11 +101,11 @@ sleep 1.6
 watch_stop
 PTT=1 measure message "$WORK/f1" 1 $F1_TONES || { echo "FAIL: F1"; exit 1; }
 expect_no_stream "after F1"
-# Fails when keylog's own process has loaded the sound server's client: ALSA's plugins, the server's
-# library (the sound process is the only home of both).
+# Fails when keylog's own process has loaded the sound server's client: ALSA, its plugins, the server's
+# library (the sound process is the only home of them).
 expect_no_sound_client() {
     local found
-    found=$(grep -o -E '[^/ ]*(libasound_module|libpulse)[^/ ]*$' "/proc/$KEYLOG_PID/maps" | sort -u)
+    found=$(grep -o -E '[^/ ]*(libasound|libpulse)[^/ ]*$' "/proc/$KEYLOG_PID/maps" | sort -u)
     [ -z "$found" ] || { echo "FAIL: keylog loaded $found $1"; exit 1; }
     echo "keylog's own process holds no sound server's client $1"
 }
