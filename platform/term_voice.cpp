@@ -33,66 +33,15 @@
 
 #include "platform/term_alsa.h"
 #include "platform/term_voice_process.h"
+#include "platform/term_voice_state.h"
 
-enum {
-    VoiceOpenMaxUs = 1000000,     // the sound process has this long to open a message
-    VoiceReportMaxUs = 600000,    // ... and to report it heard, after its own length from its start
-    VoiceStopMaxUs = 200000,      // ... and to report a stop done
-    VoiceHandOverMaxUs = 1000000, // recordStop waits this long at most for the samples
-};
-
-// What the program asks of the thread: one request at a time, the newest wins.
-enum VoiceAskKind { AskNone, AskReady, AskPlayFile, AskPlaySamples, AskStop, AskRecord, AskRecordStop, AskQuit };
-struct VoiceAsk {
-    int kind;               // a VoiceAskKind
-    char path[1024];        // AskPlayFile: the file
-    const int16_t* mono;    // AskPlaySamples: the samples (the program keeps them until the end)
-    size_t frames;          // AskPlaySamples: their count; AskRecord: the most to record
-    int rate;               // AskPlaySamples, AskRecord: frames a second
-    VoicePtt ptt;           // AskPlayFile: PTT around the message
-    uint64_t atUs;          // when it was asked
-};
-
-// Where the message in hand stands.
-enum VoiceStep { StepNone, StepOpening, StepSounding, StepStopping };
-
-// The thread, its requests and what it publishes.
-struct TermVoiceState {
-    bool started;                 // the thread runs
-    pthread_t thread;
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;  // guards ask, pending, taken, takenFrames, handed, head
-    pthread_cond_t done;          // a recording handed over (on the monotonic clock)
-    int wakeFd = -1;              // an eventfd: a request for the thread
-    VoiceAsk ask;                 // the request waiting
-    bool pending;                 // ask holds one
-    int16_t* taken;               // a finished recording for recordStop
-    size_t takenFrames;
-    bool handed;                  // the recording was handed over
-    TermVoiceRecordingHead* head; // the recording's memory file, mapped while it records (null otherwise)
-    size_t headSize;              // its mapping's size
-    std::atomic<int> phase{VoiceIdle};
-    std::atomic<uint64_t> endUs{0};
-    std::atomic<unsigned> failures{0};
-    // The thread's own:
-    int sock = -1;                // the voice socket of the sound process in use (-1: none)
-    uint32_t lastId;              // the last message or recording asked for
-    uint32_t id;                  // the message in hand
-    int step;                     // a VoiceStep
-    VoicePtt ptt;                 // its PTT (ptt.port false: no PTT, a recording heard back or VOX)
-    uint64_t askedUs;             // when it was asked for
-    uint64_t deadlineUs;          // the report due by then, or the message is given up
-    uint32_t recordId;            // the recording in hand (0: none)
-    uint64_t recordDeadlineUs;    // its samples due by then once its end was asked (0: not asked)
-    bool pttHeld;                 // PTT is raised
-    uint8_t pttOff;               // the value that releases it
-};
-static TermVoiceState TermVoice;
+TermVoiceState TermVoice;
 
 /* ------------------------------------------------------------ requests */
 
 // Hands a request to the thread (replacing one not yet taken) and wakes it; phase, when not negative,
 // is published with it, so the thread's end of the message before cannot overwrite it.
-static void Ask(const VoiceAsk& ask, int phase = -1) {
+void TermVoiceAsk(const VoiceAsk& ask, int phase) {
     pthread_mutex_lock(&TermVoice.lock);
     if (phase >= 0) TermVoice.phase.store(phase);
     TermVoice.ask = ask;
@@ -119,7 +68,7 @@ static bool TakeAsk(VoiceAsk* out) {
 }
 
 // The thread is done with what it was asked: idle, unless a new request is already waiting.
-static void PublishIdle() {
+void TermVoicePublishIdle() {
     pthread_mutex_lock(&TermVoice.lock);
     if (!TermVoice.pending) TermVoice.phase.store(VoiceIdle);
     pthread_mutex_unlock(&TermVoice.lock);
@@ -127,8 +76,8 @@ static void PublishIdle() {
 
 // Sends a request about id to the sound process (fd: a memory file to hand over, -1 none); false when
 // it cannot take it.
-static bool Request(int kind, uint32_t id, uint64_t startUs = 0, uint64_t frames = 0, int rate = 0,
-                    const char* path = nullptr, int fd = -1) {
+bool TermVoiceSendRequest(int kind, uint32_t id, uint64_t startUs, uint64_t frames, int rate, const char* path,
+                          int fd) {
     if (TermVoice.sock < 0) return false;
     TermVoiceRequest r;
     memset(&r, 0, sizeof r);
@@ -165,7 +114,7 @@ static void EndMessage(bool failed) {
     TermVoice.step = StepNone;
     if (failed) TermVoice.failures.fetch_add(1);
     TermVoice.endUs.store(TermNowUs());
-    PublishIdle();
+    TermVoicePublishIdle();
 }
 
 // Copies the samples to hand over into a memory file; its descriptor, -1 when it cannot be made.
@@ -198,10 +147,10 @@ static void StartMessage(const VoiceAsk& a) {
     TermVoice.deadlineUs = TermNowUs() + VoiceOpenMaxUs;
     bool sent;
     if (a.kind == AskPlayFile) {
-        sent = Request(VoiceAskOpen, TermVoice.id, 0, 0, 0, a.path);
+        sent = TermVoiceSendRequest(VoiceAskOpen, TermVoice.id, 0, 0, 0, a.path);
     } else {
         int fd = SamplesFile(a.mono, a.frames);
-        sent = fd >= 0 && Request(VoiceAskOpen, TermVoice.id, 0, a.frames, a.rate, nullptr, fd);
+        sent = fd >= 0 && TermVoiceSendRequest(VoiceAskOpen, TermVoice.id, 0, a.frames, a.rate, nullptr, fd);
         if (fd >= 0) close(fd);
     }
     if (!sent) EndMessage(true);
@@ -220,59 +169,7 @@ static void MessageOpened(const TermVoiceReport& r) {
     uint64_t lengthUs = r.rate > 0 ? r.frames * 1000000u / (uint64_t)r.rate : 0;
     TermVoice.step = StepSounding;
     TermVoice.deadlineUs = startUs + lengthUs + VoiceReportMaxUs;
-    if (!Request(VoiceAskGo, TermVoice.id, startUs)) EndMessage(true);
-}
-
-/* ------------------------------------------------------------ recording */
-
-// Hands the recording over to recordStop: frames of the memory file (all there is when frames is
-// more), copied out so nothing of it stays mapped; none when the file is gone.
-static void HandOver(uint64_t frames) {
-    pthread_mutex_lock(&TermVoice.lock);
-    free(TermVoice.taken);
-    TermVoice.taken = nullptr;
-    TermVoice.takenFrames = 0;
-    if (TermVoice.head) {
-        uint64_t have = __atomic_load_n(&TermVoice.head->frames, __ATOMIC_ACQUIRE);
-        uint64_t room = (TermVoice.headSize - TermVoiceRecordingData) / sizeof(int16_t);
-        if (frames > have) frames = have;
-        if (frames > room) frames = room;
-        TermVoice.taken = (int16_t*)malloc(frames * sizeof(int16_t) + 2);
-        if (TermVoice.taken) {
-            memcpy(TermVoice.taken, (char*)TermVoice.head + TermVoiceRecordingData, frames * sizeof(int16_t));
-            TermVoice.takenFrames = frames;
-        }
-        munmap(TermVoice.head, TermVoice.headSize);
-        TermVoice.head = nullptr;
-    }
-    TermVoice.handed = true;
-    pthread_cond_broadcast(&TermVoice.done);
-    pthread_mutex_unlock(&TermVoice.lock);
-    TermVoice.recordId = 0;
-    TermVoice.recordDeadlineUs = 0;
-}
-
-// Starts a recording into a new memory file both processes map; false when it cannot be made.
-static void StartRecording(const VoiceAsk& a) {
-    if (TermVoice.recordId) HandOver(0);  // one recording at a time
-    size_t size = TermVoiceRecordingData + a.frames * sizeof(int16_t);
-    int fd = memfd_create("keylog-recording", MFD_CLOEXEC);
-    void* m = fd >= 0 && ftruncate(fd, (off_t)size) == 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                                                         : MAP_FAILED;
-    TermVoice.recordId = ++TermVoice.lastId;
-    if (m != MAP_FAILED) {
-        pthread_mutex_lock(&TermVoice.lock);
-        TermVoice.head = (TermVoiceRecordingHead*)m;
-        TermVoice.headSize = size;
-        pthread_mutex_unlock(&TermVoice.lock);
-    }
-    bool sent = m != MAP_FAILED && Request(VoiceAskRecord, TermVoice.recordId, 0, a.frames, a.rate, nullptr, fd);
-    if (fd >= 0) close(fd);
-    if (!sent) {
-        TermVoice.failures.fetch_add(1);
-        HandOver(0);
-        PublishIdle();
-    }
+    if (!TermVoiceSendRequest(VoiceAskGo, TermVoice.id, startUs)) EndMessage(true);
 }
 
 /* ------------------------------------------------------------ the thread */
@@ -283,7 +180,7 @@ static void TakeRequest(const VoiceAsk& a) {
     if (sock != TermVoice.sock) TermVoice.sock = sock;
     switch (a.kind) {
     case AskReady:
-        Request(VoiceAskReady, 0);
+        TermVoiceSendRequest(VoiceAskReady, 0);
         break;
     case AskPlayFile:
     case AskPlaySamples:
@@ -293,18 +190,14 @@ static void TakeRequest(const VoiceAsk& a) {
         if (TermVoice.step == StepNone) break;
         TermVoice.step = StepStopping;
         TermVoice.deadlineUs = TermNowUs() + VoiceStopMaxUs;
-        if (!Request(VoiceAskStop, TermVoice.id)) EndMessage(false);
+        if (!TermVoiceSendRequest(VoiceAskStop, TermVoice.id)) EndMessage(false);
         break;
     case AskRecord:
-        StartRecording(a);
+        TermVoiceStartRecording(a);
         break;
     case AskRecordStop:
-        if (!TermVoice.recordId) {  // it ended by itself (the device failed): handed over already
-            pthread_mutex_lock(&TermVoice.lock);
-            TermVoice.handed = true;
-            pthread_cond_broadcast(&TermVoice.done);
-            pthread_mutex_unlock(&TermVoice.lock);
-        } else if (!Request(VoiceAskRecordStop, TermVoice.recordId)) HandOver(UINT64_MAX);
+        if (!TermVoice.recordId) TermVoiceHandedAlready();  // it ended by itself: handed over already
+        else if (!TermVoiceSendRequest(VoiceAskRecordStop, TermVoice.recordId)) TermVoiceHandOver(UINT64_MAX);
         else TermVoice.recordDeadlineUs = TermNowUs() + VoiceHandOverMaxUs;
         break;
     }
@@ -326,14 +219,14 @@ static void TakeReport(const TermVoiceReport& r) {
         if (current) EndMessage(true);
         if (r.id == TermVoice.recordId) {  // the microphone could not be opened
             TermVoice.failures.fetch_add(1);
-            HandOver(0);
-            if (TermVoice.step == StepNone) PublishIdle();
+            TermVoiceHandOver(0);
+            if (TermVoice.step == StepNone) TermVoicePublishIdle();
         }
         break;
     case VoiceToldRecorded:
         if (r.id == TermVoice.recordId) {
-            HandOver(r.frames);
-            if (TermVoice.step == StepNone) PublishIdle();
+            TermVoiceHandOver(r.frames);
+            if (TermVoice.step == StepNone) TermVoicePublishIdle();
         }
         break;
     }
@@ -344,8 +237,8 @@ static void TakeReport(const TermVoiceReport& r) {
 static void LoseSoundProcess() {
     if (TermVoice.step != StepNone) EndMessage(true);
     if (TermVoice.recordId) {
-        HandOver(UINT64_MAX);
-        PublishIdle();
+        TermVoiceHandOver(UINT64_MAX);
+        TermVoicePublishIdle();
     }
     PttOff();
     TermSoundForget(TermVoice.sock);
@@ -370,12 +263,12 @@ static bool ReadReports() {
 // process told to stop it); a recording whose samples are late is handed over as far as it got.
 static void CheckDeadlines(uint64_t now) {
     if (TermVoice.step != StepNone && now >= TermVoice.deadlineUs) {
-        Request(VoiceAskStop, TermVoice.id);
+        TermVoiceSendRequest(VoiceAskStop, TermVoice.id);
         EndMessage(TermVoice.step != StepStopping);
     }
     if (TermVoice.recordId && TermVoice.recordDeadlineUs && now >= TermVoice.recordDeadlineUs) {
-        HandOver(UINT64_MAX);
-        PublishIdle();
+        TermVoiceHandOver(UINT64_MAX);
+        TermVoicePublishIdle();
     }
 }
 
@@ -404,7 +297,7 @@ static void* VoiceThread(void*) {
         TakeRequest(a);
     }
     // The end of the program: the sound stopped first (a short while at most), then PTT released.
-    if (TermVoice.step != StepNone && Request(VoiceAskStop, TermVoice.id)) {
+    if (TermVoice.step != StepNone && TermVoiceSendRequest(VoiceAskStop, TermVoice.id)) {
         uint64_t until = TermNowUs() + 100000;
         while (TermVoice.sock >= 0 && TermVoice.step != StepNone && TermNowUs() < until) {
             struct pollfd p = {TermVoice.sock, POLLIN, 0};
@@ -413,7 +306,7 @@ static void* VoiceThread(void*) {
     }
     PttOff();
     TermVoice.step = StepNone;
-    PublishIdle();
+    TermVoicePublishIdle();
     return nullptr;
 }
 
@@ -437,7 +330,7 @@ static void StartVoiceThread() {
 
 // Readies the thread and the sound process for a request (from the main thread, which starts the
 // sound process when there is none, as after one died); false when there is no thread.
-static bool ReadyForRequest() {
+bool TermVoiceReadyForRequest() {
     StartVoiceThread();
     TermSoundVoiceSocket(true);
     return TermVoice.started;
@@ -447,29 +340,29 @@ static bool ReadyForRequest() {
 
 // Readies the device: the sound process started, its voice device opened once.
 static void TermVoiceReady() {
-    if (!ReadyForRequest()) return;
+    if (!TermVoiceReadyForRequest()) return;
     VoiceAsk a;
     memset(&a, 0, sizeof a);
     a.kind = AskReady;
-    Ask(a);
+    TermVoiceAsk(a);
 }
 
 // Plays a checked file with PTT.
 static bool TermVoicePlayFile(const char* path, const VoicePtt* ptt) {
-    if (!ReadyForRequest()) return false;
+    if (!TermVoiceReadyForRequest()) return false;
     VoiceAsk a;
     memset(&a, 0, sizeof a);
     a.kind = AskPlayFile;
     snprintf(a.path, sizeof a.path, "%s", path);
     a.ptt = *ptt;
     a.atUs = TermNowUs();
-    Ask(a, VoicePlaying);
+    TermVoiceAsk(a, VoicePlaying);
     return true;
 }
 
 // Plays samples without PTT.
 static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
-    if (!ReadyForRequest()) return false;
+    if (!TermVoiceReadyForRequest()) return false;
     VoiceAsk a;
     memset(&a, 0, sizeof a);
     a.kind = AskPlaySamples;
@@ -477,7 +370,7 @@ static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
     a.frames = frames;
     a.rate = rate;
     a.atUs = TermNowUs();
-    Ask(a, VoicePlaying);
+    TermVoiceAsk(a, VoicePlaying);
     return true;
 }
 
@@ -487,66 +380,15 @@ static void TermVoiceStopPlaying() {
     VoiceAsk a;
     memset(&a, 0, sizeof a);
     a.kind = AskStop;
-    Ask(a);
+    TermVoiceAsk(a);
 }
 
-// The published state.
-static VoiceStatus TermVoiceStatus() {
-    pthread_mutex_lock(&TermVoice.lock);
-    uint64_t recorded = TermVoice.head ? __atomic_load_n(&TermVoice.head->frames, __ATOMIC_ACQUIRE) : 0;
-    pthread_mutex_unlock(&TermVoice.lock);
-    return {TermVoice.phase.load(), TermVoice.endUs.load(), TermVoice.failures.load(), recorded};
-}
-
-// Starts recording.
-static bool TermVoiceRecordStart(int rate, size_t maxFrames) {
-    if (!ReadyForRequest()) return false;
-    pthread_mutex_lock(&TermVoice.lock);
-    free(TermVoice.taken);
-    TermVoice.taken = nullptr;
-    TermVoice.takenFrames = 0;
-    TermVoice.handed = false;
-    pthread_mutex_unlock(&TermVoice.lock);
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskRecord;
-    a.frames = maxFrames;
-    a.rate = rate;
-    Ask(a, VoiceRecording);
-    return true;
-}
-
-// Ends the recording and takes its samples; waits a bounded while for the thread to hand them over.
-static size_t TermVoiceRecordStop(int16_t** mono) {
-    *mono = nullptr;
-    if (!TermVoice.started) return 0;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskRecordStop;
-    Ask(a);
-    uint64_t until = TermNowUs() + VoiceHandOverMaxUs + 200000;
-    struct timespec ts = {(time_t)(until / 1000000u), (long)(until % 1000000u) * 1000};
-    pthread_mutex_lock(&TermVoice.lock);
-    while (!TermVoice.handed && pthread_cond_timedwait(&TermVoice.done, &TermVoice.lock, &ts) == 0) {
-    }
-    size_t frames = 0;
-    if (TermVoice.handed) {
-        *mono = TermVoice.taken;
-        frames = TermVoice.takenFrames;
-        TermVoice.taken = nullptr;
-        TermVoice.takenFrames = 0;
-    }
-    pthread_mutex_unlock(&TermVoice.lock);
-    return frames;
-}
-
-// Ends the thread: the sound stopped and PTT released first.
 static void TermVoiceShutdown() {
     if (!TermVoice.started) return;
     VoiceAsk a;
     memset(&a, 0, sizeof a);
     a.kind = AskQuit;
-    Ask(a);
+    TermVoiceAsk(a);
     pthread_join(TermVoice.thread, nullptr);
     TermVoice.started = false;
 }
@@ -567,3 +409,4 @@ void TermVoiceInstall() {
 void TermVoiceInstall() { VoiceUseDriver(nullptr); }
 
 #endif
+
