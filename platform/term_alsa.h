@@ -8,11 +8,12 @@ uint64_t TermNowUs();
 // The device named by the variable first, else by second (when not null), else "default".
 const char* TermSoundDeviceName(const char* first, const char* second);
 
+// Loads ALSA (the sound process alone does: term_alsa_library.cpp); false when it is not installed.
+bool TermAlsaLoad();
+
 #if KEYLOG_HAVE_ALSA
 #include <alsa/asoundlib.h>
 
-// Loads ALSA (the sound process alone does: term_alsa_library.cpp); false when it is not installed.
-bool TermAlsaLoad();
 // ALSA's own messages have nowhere to go: the terminal is not the sound process's.
 void TermAlsaQuiet();
 // Opens the device name for non-blocking 16-bit interleaved playback at rate with channels (resampled

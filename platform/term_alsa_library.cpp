@@ -88,4 +88,9 @@ bool TermAlsaLoad() {
 TERM_ALSA_CALLS(TERM_ALSA_FORWARD)
 #undef TERM_ALSA_FORWARD
 
+#else  // no ALSA at build time
+
+// There is nothing to load.
+bool TermAlsaLoad() { return false; }
+
 #endif

@@ -269,7 +269,8 @@ static bool RunMessage(const TermVoiceRequest& a, int fd) {
     snd_pcm_close(pcm);
     CloseSource(&src);
     Report(VoiceToldDone, a.id);
-    return interrupted;
+    if (interrupted && VoiceProc.next.kind == VoiceAskStop) VoiceProc.haveNext = false;  // carried out
+    return interrupted && VoiceProc.haveNext;
 }
 
 /* ------------------------------------------------------------ recording */
