@@ -191,10 +191,15 @@ expect_no_stream "after the recording"
 # Idle: nothing streamed, nothing to mix.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 sleep 1
-k0=$(ticks "$KEYLOG_PID"); t0=$(date +%s%N)
+SOUND_PID=$(pgrep -P "$KEYLOG_PID" -x sidetone)
+[ -n "$SOUND_PID" ] || { echo "FAIL: keylog has no sound process"; exit 1; }
+k0=$(ticks "$KEYLOG_PID"); s0=$(ticks "$SOUND_PID"); t0=$(date +%s%N)
 sleep 4
-k1=$(ticks "$KEYLOG_PID"); t1=$(date +%s%N)
+k1=$(ticks "$KEYLOG_PID"); s1=$(ticks "$SOUND_PID"); t1=$(date +%s%N)
 kp=$(awk -v d="$((k1 - k0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
+sp=$(awk -v d="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
+echo "idle: the sound process $sp %"
+awk -v k="$sp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: the idle sound process spends $sp %"; exit 1; }
 rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
 echo "idle: keylog $kp %, resident $rss kB"
 awk -v k="$kp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
@@ -203,8 +208,6 @@ expect_no_sound_client "after the messages and the recording"
 
 # The sound process killed one second into F4: RTS drops with the sound, the message is told as lost,
 # and F1 then plays whole with PTT through a new sound process.
-SOUND_PID=$(pgrep -P "$KEYLOG_PID" -x sidetone)
-[ -n "$SOUND_PID" ] || { echo "FAIL: keylog has no sound process"; exit 1; }
 watch_start die
 tm send-keys -t main F4
 sleep 1
