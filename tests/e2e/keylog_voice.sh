@@ -203,7 +203,9 @@ awk -v k="$sp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: the idle sound proce
 rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
 echo "idle: keylog $kp %, resident $rss kB"
 awk -v k="$kp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
-[ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB after the messages and the recording"; exit 1; }
+# (A sanitizer build's shadow memory alone is larger.)
+grep -q "^SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null ||
+    [ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB after the messages and the recording"; exit 1; }
 expect_no_sound_client "after the messages and the recording"
 
 # The sound process killed one second into F4: RTS drops with the sound, the message is told as lost,
