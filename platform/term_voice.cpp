@@ -176,8 +176,7 @@ static void MessageOpened(const TermVoiceReport& r) {
 
 // Carries out a request of the program.
 static void TakeRequest(const VoiceAsk& a) {
-    int sock = TermSoundVoiceSocket(false);  // the sound process the entry started (or a new one)
-    if (sock != TermVoice.sock) TermVoice.sock = sock;
+    TermVoice.sock = TermSoundVoiceSocket(false);  // the sound process the entry started (or a new one)
     switch (a.kind) {
     case AskReady:
         TermVoiceSendRequest(VoiceAskReady, 0);
