@@ -1,6 +1,8 @@
-// The sidetone's own process: the program started again with a private argument, so the sound
-// server's client (its libraries, its threads, its memory) lives apart from the program, and a
-// sound server that stalls can hold nothing but this process. It reads the program's messages from
+// The sound process: the program started again with a private argument, so the sound server's
+// client (ALSA, loaded here only, its plugins, their threads and memory) lives apart from the
+// program, and a sound server that stalls can hold nothing but this process. The sidetone has its
+// main thread; the voice keyer's part (term_voice_process.cpp), when the program has one, a thread
+// and a socket of its own. For the sidetone the main thread reads the program's messages from
 // a socket: a stream wanted (a message's transmitter lead), the key edges with their instants
 // (ahead of them, or at them), the stream no longer wanted. A stream is open only while a message
 // sounds: a sound server goes on mixing for an open stream even while it is stopped.
