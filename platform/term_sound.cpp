@@ -1,9 +1,11 @@
-// The sidetone, from the program's side. The sound server's client runs in a process of its own
-// (term_sound_process.cpp): when CW operation begins the program starts itself again with a private
-// argument, and hands that process its messages over a socket that never blocks: a stream for a
-// message, each key edge with its instant (ahead of it, or at it), the end of the stream. Nothing the
-// sound server does can hold the program: a message it cannot take is dropped (the tone is lost,
-// never the keying), and the end waits for that process a short while at most, then ends it.
+// The sound process, from the program's side, and the sidetone's messages to it. The sound server's
+// client runs in a process of its own (term_sound_process.cpp): when CW operation begins (or the voice
+// keyer is readied) the program starts itself again with a private argument, and hands that process
+// the sidetone's messages over a socket that never blocks: a stream for a message, each key edge with
+// its instant (ahead of it, or at it), the end of the stream. The voice keyer has a second socket to
+// the same process (term_voice.cpp). Nothing the sound server does can hold the program: a message it
+// cannot take is dropped (the tone is lost, never the keying), and the end waits for that process a
+// short while at most, then ends it.
 //
 // Without a sound device (or without ALSA at build time) there is simply no tone, and nothing is said.
 #include <errno.h>
@@ -24,7 +26,9 @@
 #include <atomic>
 
 #include "platform/backend.h"
+#include "platform/term_alsa.h"
 #include "platform/term_devices.h"
+#include "platform/term_voice_process.h"
 
 enum {
     SoundProcessFd = 3,          // the socket's number in the sidetone's process
@@ -33,7 +37,8 @@ enum {
 
 // The program's side of the sidetone.
 struct TermSoundClient {
-    std::atomic<int> fd{-1};               // the socket to the sidetone's process (-1: none)
+    std::atomic<int> fd{-1};               // the sidetone's socket to the sound process (-1: none)
+    std::atomic<int> voiceFd{-1};          // the voice keyer's socket to it (-1: none)
     pid_t process = 0;                     // that process (0: none)
     std::atomic<bool> wanted{false};       // a stream is asked for
     std::atomic<int> lastHz{0};            // the tone last asked for (0 off)
@@ -61,8 +66,9 @@ __attribute__((constructor)) static void BecomeSoundProcess(int argc, char** arg
 [[maybe_unused]] static bool StartSoundProcess() {
     if (SoundSide.fd.load() >= 0) return true;
     pthread_mutex_lock(&SoundSide.startLock);
-    int sv[2];
-    if (SoundSide.fd.load() < 0 && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) == 0) {
+    int sv[2], vv[2] = {-1, -1};
+    if (SoundSide.fd.load() < 0 && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) == 0 &&
+        (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, vv) == 0 || (close(sv[0]), close(sv[1]), false))) {
         char arg[] = TERM_SOUND_PROCESS_ARG, name[] = "sidetone", parent[24], fromMain[] = "0";
         snprintf(parent, sizeof parent, "%ld", (long)getpid());
         if (syscall(SYS_gettid) == getpid()) fromMain[0] = '1';
@@ -71,8 +77,9 @@ __attribute__((constructor)) static void BecomeSoundProcess(int argc, char** arg
         posix_spawnattr_t attr;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, sv[1], SoundProcessFd);  // the same number: kept open across exec
+        posix_spawn_file_actions_adddup2(&files, vv[1], TermVoiceProcessFd);
         for (int i = 0; i < 3; i++) posix_spawn_file_actions_addopen(&files, i, "/dev/null", O_RDWR, 0);
-        posix_spawn_file_actions_addclosefrom_np(&files, SoundProcessFd + 1);
+        posix_spawn_file_actions_addclosefrom_np(&files, TermVoiceProcessFd + 1);
         posix_spawnattr_init(&attr);
         sigset_t all, none;
         sigfillset(&all);
@@ -85,11 +92,14 @@ __attribute__((constructor)) static void BecomeSoundProcess(int argc, char** arg
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         close(sv[1]);
+        close(vv[1]);
         if (started) {
             SoundSide.process = pid;
+            SoundSide.voiceFd.store(vv[0]);
             SoundSide.fd.store(sv[0]);
         } else {
             close(sv[0]);
+            close(vv[0]);
         }
     }
     pthread_mutex_unlock(&SoundSide.startLock);
@@ -112,11 +122,7 @@ static void Tell(int what, int hz, uint64_t us) {
 #if KEYLOG_HAVE_ALSA
 
 // Monotonic microseconds.
-static uint64_t SoundNowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
+static uint64_t SoundNowUs() { return TermNowUs(); }
 
 // Asks for a stream, or says it is no longer wanted.
 static void WantStream(bool on) {
@@ -156,23 +162,14 @@ void TermSound(int) {}
 
 #endif
 
-// Ends the tone and the sidetone's process: the socket closed, the process given a moment to go
-// by itself (it has nothing to finish), then ended; never more than a fraction of a second.
-void TermSoundStop() {
-    SoundSide.lastHz.store(0);
-    SoundSide.wanted.store(false);
-    int fd = SoundSide.fd.exchange(-1);
-    if (fd < 0) return;
-    shutdown(fd, SHUT_RDWR);  // the process sees the end even while a forked child still holds a copy
-    close(fd);
-    pid_t pid = SoundSide.process;
-    SoundSide.process = 0;
+// Waits up to waitUs for the sound process pid to end by itself, then ends it; never long.
+static void EndSoundProcess(pid_t pid, int waitUs) {
     if (pid <= 0) return;
     for (int waited = 0;; waited += 5000) {
         pid_t w = waitpid(pid, nullptr, WNOHANG);
         if (w == pid || (w < 0 && errno == ECHILD)) return;  // ECHILD: reaped already (SIGCHLD ignored)
         if (w < 0 && errno == EINTR) continue;
-        if (waited >= SoundEndWaitUs) break;
+        if (waited >= waitUs) break;
         struct timespec ts = {0, 5 * 1000 * 1000};
         nanosleep(&ts, nullptr);
     }
@@ -183,6 +180,57 @@ void TermSoundStop() {
         struct timespec ts = {0, 5 * 1000 * 1000};
         nanosleep(&ts, nullptr);
     }
+}
+
+// Ends the tone and the sidetone's process: the socket closed, the process given a moment to go
+// by itself (it has nothing to finish), then ended; never more than a fraction of a second.
+void TermSoundStop() {
+    SoundSide.lastHz.store(0);
+    SoundSide.wanted.store(false);
+    pthread_mutex_lock(&SoundSide.startLock);
+    int fd = SoundSide.fd.exchange(-1);
+    int voice = SoundSide.voiceFd.exchange(-1);
+    pid_t pid = SoundSide.process;
+    SoundSide.process = 0;
+    pthread_mutex_unlock(&SoundSide.startLock);
+    if (fd < 0) return;
+    shutdown(fd, SHUT_RDWR);  // the process sees the end even while a forked child still holds a copy
+    close(fd);
+    if (voice >= 0) {
+        shutdown(voice, SHUT_RDWR);
+        close(voice);
+    }
+    EndSoundProcess(pid, SoundEndWaitUs);
+}
+
+// The voice keyer's socket to the sound process, the process started first when start is set and there
+// is none (from the program's main thread: its end is what the kernel signals to that process); -1
+// when there is none.
+int TermSoundVoiceSocket(bool start) {
+    if (start) StartSoundProcess();
+    return SoundSide.voiceFd.load();
+}
+
+// The sound process behind the voice socket voice has ended (or stopped answering): its sockets
+// closed and it ended, so the next use starts a new one. Nothing when voice is no longer its socket.
+void TermSoundForget(int voice) {
+    pthread_mutex_lock(&SoundSide.startLock);
+    pid_t pid = 0;
+    int fd = -1;
+    if (voice >= 0 && SoundSide.voiceFd.load() == voice) {
+        SoundSide.voiceFd.store(-1);
+        fd = SoundSide.fd.exchange(-1);
+        pid = SoundSide.process;
+        SoundSide.process = 0;
+        SoundSide.lastHz.store(0);
+        SoundSide.wanted.store(false);
+    }
+    pthread_mutex_unlock(&SoundSide.startLock);
+    if (pid == 0 && fd < 0) return;
+    if (fd >= 0) close(fd);
+    shutdown(voice, SHUT_RDWR);
+    close(voice);
+    EndSoundProcess(pid, 0);
 }
 
 // Silences the tone at once; only calls safe in a signal handler.

@@ -1,6 +1,8 @@
-// The sidetone's own process: the program started again with a private argument, so the sound
-// server's client (its libraries, its threads, its memory) lives apart from the program, and a
-// sound server that stalls can hold nothing but this process. It reads the program's messages from
+// The sound process: the program started again with a private argument, so the sound server's
+// client (ALSA, loaded here only, its plugins, their threads and memory) lives apart from the
+// program, and a sound server that stalls can hold nothing but this process. The sidetone has its
+// main thread; the voice keyer's part (term_voice_process.cpp), when the program has one, a thread
+// and a socket of its own. For the sidetone the main thread reads the program's messages from
 // a socket: a stream wanted (a message's transmitter lead), the key edges with their instants
 // (ahead of them, or at them), the stream no longer wanted. A stream is open only while a message
 // sounds: a sound server goes on mixing for an open stream even while it is stopped.
@@ -25,7 +27,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/term_alsa.h"
 #include "platform/term_devices.h"
+#include "platform/term_voice_process.h"
 
 #if KEYLOG_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -57,52 +61,19 @@ struct SoundProcessState {
     bool settled;                 // the timeline has been checked on the device since it started
     uint64_t stoppedAt;           // when the stream was last seen done and not wanted (0 otherwise)
     FILE* timeline;               // $KEYLOG_SOUND_TIMELINE, or null
+    bool silent;                  // there is no sidetone device: messages are read and dropped
 };
 static SoundProcessState Sound;
 
-// ALSA's own messages have nowhere to go.
-static void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
 // Monotonic microseconds.
-static uint64_t NowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
+static uint64_t NowUs() { return TermNowUs(); }
 
 /* --------------------------------------------------------------- device */
 
-// Sets the device up for mono 16-bit playback, not blocking, starting as soon as frames come.
-static bool ConfigureDevice(snd_pcm_t* pcm) {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_sw_params_t* sw;
-    snd_pcm_hw_params_alloca(&hw);
-    snd_pcm_sw_params_alloca(&sw);
-    unsigned rate = ToneRate, bufferUs = ToneBufferUs, periodUs = TonePeriodUs;
-    int dir = 0;
-    return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-           snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-           snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
-           snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-           snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
-           snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) >= 0 &&
-           snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, &dir) >= 0 &&
-           snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, &dir) >= 0 && snd_pcm_hw_params(pcm, hw) >= 0 &&
-           snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 &&
-           snd_pcm_sw_params(pcm, sw) >= 0;
-}
-
-// Opens the device set up for the sidetone; null when there is none (or it refuses the set-up).
+// Opens the device set up for the sidetone (mono, started as soon as frames come); null when there is
+// none (or it refuses the set-up).
 static snd_pcm_t* OpenDevice() {
-    const char* name = getenv("KEYLOG_SOUND");
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name && *name ? name : "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-        return nullptr;
-    if (!ConfigureDevice(pcm)) {
-        snd_pcm_close(pcm);
-        return nullptr;
-    }
-    return pcm;
+    return TermAlsaOpenPlayback(TermSoundDeviceName("KEYLOG_SOUND", nullptr), ToneRate, 1, ToneBufferUs, TonePeriodUs, 1);
 }
 
 // Hands the rendered samples to the device as far as it takes them: 0, -EAGAIN when it is full, or
@@ -332,19 +303,25 @@ static void TakePriority() {
     sched_setscheduler(0, SCHED_FIFO, &param);
 }
 
-// The process's life: the device tried once (no device: the process ends, and there is no tone),
-// then messages and streams until the program closes the socket.
+// The process's life: the voice keyer's part started (when the program has one), the sidetone's
+// device tried once (no device: no tone, and without a voice part the process ends), then messages
+// and streams until the program closes the socket.
 void TermSoundProcessRun(int fd) {
     prctl(PR_SET_NAME, "sidetone", 0, 0, 0);
     signal(SIGPIPE, SIG_IGN);
     Sound.fd = fd;
-    snd_lib_error_set_handler(QuietAlsa);
-    TakePriority();
+    TermAlsaLoad();  // without it no device opens: no tone, and the voice keyer's messages fail
+    TermAlsaQuiet();
     const char* timeline = getenv("KEYLOG_SOUND_TIMELINE");
     if (timeline && *timeline) Sound.timeline = fopen(timeline, "a");
+    // The voice keyer's part serves its own socket in a thread of its own, at the normal priority.
+    bool voice = TermVoiceProcessStart != nullptr;
+    if (voice) TermVoiceProcessStart(TermVoiceProcessFd);
+    TakePriority();
     snd_pcm_t* probe = OpenDevice();
-    if (!probe) _exit(0);
-    snd_pcm_close(probe);
+    if (probe) snd_pcm_close(probe);
+    else if (!voice) _exit(0);
+    else Sound.silent = true;  // no sidetone device: the voice keyer's part may still have one
     for (;;) {
         struct pollfd p = {fd, POLLIN, 0};
         struct timespec wake = {0, ToneWakeUs * 1000};
@@ -352,7 +329,7 @@ void TermSoundProcessRun(int fd) {
         if (!ReadMessages()) _exit(0);  // the program has ended: whatever still sounds is cut
         // Edges queued open a stream too: a message asked for and already ended (its stop came
         // with its edges, ahead of them) still sounds whole.
-        if ((Sound.wanted || Sound.stream.count > 0) && !Sound.pcm && !OpenStream()) {
+        if ((Sound.wanted || Sound.stream.count > 0) && !Sound.pcm && (Sound.silent || !OpenStream())) {
             Sound.wanted = false;
             Sound.stream.count = 0;
         }

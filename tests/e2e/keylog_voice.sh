@@ -10,7 +10,13 @@
 #   a missing F2.wav is told on the screen and nothing sounds, RTS stays low;
 #   F10 repeats F1.wav with the CQ auto-sender's pause until a key is typed;
 #   Alt+T records F3.wav from the microphone, which is normalised and then plays on F3;
-#   between messages keylog holds no stream; killed with SIGKILL during a message, RTS goes low.
+#   between messages keylog holds no stream; keylog itself never loads the sound server's client (ALSA's
+#   plugins and the server's library are the sound process's) and stays under 8 MB resident;
+#   the sound process killed during a message: RTS drops with the sound, the failure is told, and the
+#   next F-key plays whole with a new sound process;
+#   the sound server stopped during a message: RTS drops within a bounded wait, keylog takes keys
+#   meanwhile, and once the server goes on the next message plays whole;
+#   killed with SIGKILL during a message, RTS goes low.
 #
 # Usage: keylog_voice.sh BUILD_DIR
 
@@ -95,6 +101,15 @@ sleep 1.6
 watch_stop
 PTT=1 measure message "$WORK/f1" 1 $F1_TONES || { echo "FAIL: F1"; exit 1; }
 expect_no_stream "after F1"
+# Fails when keylog's own process has loaded the sound server's client: ALSA, its plugins, the server's
+# library (the sound process is the only home of them).
+expect_no_sound_client() {
+    local found
+    found=$(grep -o -E '[^/ ]*(libasound|libpulse)[^/ ]*$' "/proc/$KEYLOG_PID/maps" | sort -u)
+    [ -z "$found" ] || { echo "FAIL: keylog loaded $found $1"; exit 1; }
+    echo "keylog's own process holds no sound server's client $1"
+}
+expect_no_sound_client "after F1"
 
 # Esc one second into F4: the sound and PTT stop.
 watch_start esc
@@ -178,12 +193,78 @@ expect_no_stream "after the recording"
 # Idle: nothing streamed, nothing to mix.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 sleep 1
-k0=$(ticks "$KEYLOG_PID"); t0=$(date +%s%N)
+SOUND_PID=$(pgrep -P "$KEYLOG_PID" -x sidetone)
+[ -n "$SOUND_PID" ] || { echo "FAIL: keylog has no sound process"; exit 1; }
+k0=$(ticks "$KEYLOG_PID"); s0=$(ticks "$SOUND_PID"); t0=$(date +%s%N)
 sleep 4
-k1=$(ticks "$KEYLOG_PID"); t1=$(date +%s%N)
+k1=$(ticks "$KEYLOG_PID"); s1=$(ticks "$SOUND_PID"); t1=$(date +%s%N)
 kp=$(awk -v d="$((k1 - k0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
-echo "idle: keylog $kp %, resident $(awk '/VmRSS/ {print $2, $3}' "/proc/$KEYLOG_PID/status")"
+sp=$(awk -v d="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.2f", 100 * d / hz / (ns / 1e9) }')
+echo "idle: the sound process $sp %"
+awk -v k="$sp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: the idle sound process spends $sp %"; exit 1; }
+rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$KEYLOG_PID/status")
+echo "idle: keylog $kp %, resident $rss kB"
 awk -v k="$kp" 'BEGIN { exit !(k < 0.5) }' || { echo "FAIL: idle CPU too high"; exit 1; }
+# (A sanitizer build's shadow memory alone is larger.)
+grep -q "^SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt" 2>/dev/null ||
+    [ "$rss" -lt 8192 ] || { echo "FAIL: keylog holds $rss kB after the messages and the recording"; exit 1; }
+expect_no_sound_client "after the messages and the recording"
+
+# The sound process killed one second into F4: RTS drops with the sound, the message is told as lost,
+# and F1 then plays whole with PTT through a new sound process.
+watch_start die
+tm send-keys -t main F4
+sleep 1
+kill -KILL "$SOUND_PID"
+wait_for "F4.wav: the sound device cannot play it"
+sleep 0.5
+watch_stop
+PTT=1 measure cut "$WORK/die" 1500 || { echo "FAIL: the sound process killed during a message"; exit 1; }
+watch_start again
+tm send-keys -t main F1
+sleep 1.6
+watch_stop
+PTT=1 measure message "$WORK/again" 1 $F1_TONES || { echo "FAIL: F1 after the sound process was killed"; exit 1; }
+NEW_PID=$(pgrep -P "$KEYLOG_PID" -x sidetone)
+[ -n "$NEW_PID" ] && [ "$NEW_PID" != "$SOUND_PID" ] || { echo "FAIL: no new sound process ($NEW_PID)"; exit 1; }
+expect_no_stream "after the new sound process's message"
+
+# The sound server stopped 0.3 s into F1: RTS drops a bounded while after the message's own end, keylog
+# takes keys meanwhile; the server continued, F1 plays whole again.
+watch_start stall
+tm send-keys -t main F1
+sleep 0.3
+kill -STOP "$PA_PID"
+t0=$(date +%s%N)
+tm send-keys -t main Q Q 1 S T
+wait_for "QQ1ST"
+typed_ms=$((($(date +%s%N) - t0) / 1000000))
+sleep 2
+watch_stop
+kill -CONT "$PA_PID"
+echo "with the sound server stopped keylog showed typed keys after $typed_ms ms"
+[ "$typed_ms" -lt 1000 ] || { echo "FAIL: keylog took $typed_ms ms to show keys with the server stopped"; exit 1; }
+python3 - "$WORK/stall.lines" <<'PY' || { echo "FAIL: PTT with the sound server stopped"; exit 1; }
+import sys
+rows = [l.split() for l in open(sys.argv[1])]
+rts = [(float(t), int(r)) for t, _, r in rows]
+rises = [t for (t, r), (_, p) in zip(rts[1:], rts) if r == 1 and p == 0]
+falls = [t for (t, r), (_, p) in zip(rts[1:], rts) if r == 0 and p == 1]
+if not rises or not falls or falls[-1] < rises[0] or rts[-1][1] != 0:
+    print("RTS edges: rises %s, falls %s, last %s" % (rises, falls, rts[-1]))
+    sys.exit(1)
+held = (falls[-1] - rises[0]) * 1000
+print("PTT held %.0f ms for a message of 750 ms with the sound server stopped" % held)
+# the lead, the message, the bounded wait for its report and a little room
+sys.exit(0 if held < 25 + 750 + 600 + 200 else 1)
+PY
+tm send-keys -t main Escape
+sleep 0.5
+watch_start resumed
+tm send-keys -t main F1
+sleep 1.6
+watch_stop
+PTT=1 measure message "$WORK/resumed" 1 $F1_TONES || { echo "FAIL: F1 after the sound server went on"; exit 1; }
 
 # Killed during a message: the guard drops RTS.
 watch_start kill
