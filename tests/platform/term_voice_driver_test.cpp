@@ -54,8 +54,8 @@ long UntilIdle(int ms) {
 }
 
 // The PTT plans of a COM port: RTS on, all lines off, the usual lead or the longest.
-const VoicePtt ComPtt = {true, 2, 0, 25};
-const VoicePtt LongLead = {true, 2, 0, VoiceLeadMaxMs};
+const VoicePtt ComPtt = {true, 2, 0, 25, false};
+const VoicePtt LongLead = {true, 2, 0, VoiceLeadMaxMs, false};
 
 // The port values the run wrote, in order.
 std::vector<int> Values(const HarnessResult& r) {
