@@ -56,8 +56,9 @@ watch_stop() {
     cp "$WORK/$1-ptt.lines" "$WORK/$1.lines"
 }
 measure() { python3 "$HERE/voice_measure.py" "$@"; }
-# Hamlib's set_ptt against rigctld takes its own time (a round trip and Hamlib's check of the answer):
-# the sound follows the radio's answer, and PTT falls once the radio has carried out the release.
+# Hamlib's set_ptt against rigctld takes its own time: a round trip for the answer the sound follows,
+# and after a release a pause of Hamlib's own (50 ms, for the relays of some interfaces) that rigctld
+# holds its radio through, so the watcher, a second client, sees the release only after it.
 export RADIO_MS=120
 
 cp "$HERE/../../demo/Points.lst" "$HERE/../../demo/Stns.lst" "$WORK/"
