@@ -28,13 +28,13 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/rig.h"
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "platform/screen.h"
 #include "platform/keys.h"
-#include "platform/term_devices.h"
-#include "platform/term_keying.h"
+#include "platform/keying/term_devices.h"
+#include "platform/keying/term_keying.h"
 
 // The message: a CQ with the own call, the shape of most of what a contest keys.
 static const char BenchText[] = "CQ TEST QQ1ABC QQ1ABC TEST";

@@ -7,7 +7,7 @@
 #include "keylog/core/entry.h"
 #include "keylog/core/state.h"
 #include "keylog/core/worked.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
 
 // Never reached in the benchmark: nothing waits for keys.

@@ -25,9 +25,9 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 
 // The message: a CQ with the own call, at 48 WpM (the shortest elements) and at 24 WpM.
 static const char BenchText[] = "CQ TEST QQ1ABC QQ1ABC TEST";

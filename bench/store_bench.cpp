@@ -16,7 +16,7 @@
 #include "keylog/core/logging.h"
 #include "keylog/core/state.h"
 #include "keylog/store/logfile.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
 
 // Never reached: nothing here waits for a key.

@@ -3,11 +3,11 @@
 #include "keylog/core/program.h"
 #include "keylog/reports/export.h"
 #include "platform/program.h"
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "platform/spawn.h"
-#include "platform/term.h"
-#include "platform/term_devices.h"
-#include "platform/term_voice.h"
+#include "platform/terminal/term.h"
+#include "platform/keying/term_devices.h"
+#include "platform/sound/term_voice.h"
 
 // Runs a helper process's role, or reads the command line, then exports without a screen or starts the terminal and runs the logger.
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
 // qralog: the terminal program; everything else is in the libraries.
 #include "console/cmdline.h"
 #include "platform/program.h"
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "platform/spawn.h"
-#include "platform/term.h"
+#include "platform/terminal/term.h"
 #include "qralog/core/program.h"
 #include "qralog/files/export.h"
 

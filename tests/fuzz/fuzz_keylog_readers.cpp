@@ -19,7 +19,7 @@
 #include "keylog/store/lists.h"
 #include "keylog/store/logfile.h"
 #include "keylog/store/station.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
 #include "tests/fuzz/fuzz_files.h"
 

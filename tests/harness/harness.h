@@ -11,7 +11,7 @@
 
 #include "platform/filefault.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 // The operator's part of a run, built step by step: Keys("QQ1ABC").Key(13).Idle(500).
 struct HarnessScript {

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The test program is started again as the radio's process just as keylog is: its role runs before
 // any test does.
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "platform/spawn.h"
 
 // Runs the radio's role when the command line names it (glibc passes the command line here).

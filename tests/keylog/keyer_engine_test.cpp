@@ -15,7 +15,7 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keys.h"
 #include "platform/port.h"
 #include "tests/keylog/keyer_support.h"

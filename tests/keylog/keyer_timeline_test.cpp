@@ -13,7 +13,7 @@
 #include "keylog/keyer/keyer.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/keylog/keyer_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "keylog/store/station.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/port.h"
 #include "tests/harness/harness.h"
 

@@ -11,8 +11,8 @@
 #include "keylog/core/program.h"
 #include "keylog/core/radio.h"
 #include "keylog/voice/voice.h"
-#include "platform/headless_rig.h"
-#include "platform/headless_voice.h"
+#include "platform/headless/headless_rig.h"
+#include "platform/headless/headless_voice.h"
 #include "tests/keylog/keyer_support.h"
 #include "tests/keylog/voice_support.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "keylog/voice/voice.h"
-#include "platform/headless_voice.h"
+#include "platform/headless/headless_voice.h"
 #include "platform/voice.h"
 #include "tests/keylog/keyer_support.h"
 #include "tests/keylog/voice_support.h"

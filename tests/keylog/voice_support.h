@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 // A RIFF WAV of a tone: frames of channels at rate, bits per sample, format tag 1 (PCM) or 3 (float).
 inline std::string Wav(int rate, int channels, int frames, int bits = 16, int format = 1) {

@@ -13,7 +13,7 @@
 #include "keylog/core/state.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/voice/voice.h"
-#include "platform/headless_voice.h"
+#include "platform/headless/headless_voice.h"
 #include "tests/keylog/keyer_support.h"
 #include "tests/keylog/voice_support.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/rig.h"
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "tests/harness/rigctld.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/rig.h"
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 #include "platform/clock.h"
 #include "platform/program.h"
 #include "tests/harness/harness.h"

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "platform/term_state.h"
+#include "platform/terminal/term_state.h"
 #include "tests/harness/harness.h"
 
 TEST(TermClock, TheWallTimeIsUtcWhateverTzSays) {

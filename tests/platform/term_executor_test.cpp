@@ -23,9 +23,9 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/port.h"
-#include "platform/term_devices.h"
-#include "platform/term_keying.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/keying/term_keying.h"
+#include "platform/terminal/term_state.h"
 #include "tests/harness/harness.h"
 #include "tests/platform/serial_device.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "platform/term_glyphs.h"
+#include "platform/terminal/term_glyphs.h"
 
 namespace {
 

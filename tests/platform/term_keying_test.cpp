@@ -24,7 +24,7 @@
 #include "platform/keys.h"
 #include "platform/port.h"
 #include "platform/program.h"
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 #include "tests/harness/harness.h"
 #include "tests/platform/serial_device.h"
 

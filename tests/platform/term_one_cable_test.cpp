@@ -24,8 +24,8 @@
 
 #include "platform/backend.h"
 #include "platform/port.h"
-#include "platform/term_devices.h"
-#include "platform/term_keying.h"
+#include "platform/keying/term_devices.h"
+#include "platform/keying/term_keying.h"
 #include "tests/platform/serial_device.h"
 
 #ifndef TIOCGEXCL

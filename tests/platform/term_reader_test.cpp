@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "platform/term_devices.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/terminal/term_state.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 
 namespace {
 

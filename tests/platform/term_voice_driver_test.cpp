@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/port.h"
-#include "platform/term_alsa.h"
-#include "platform/term_devices.h"
-#include "platform/term_voice.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/keying/term_devices.h"
+#include "platform/sound/term_voice.h"
 #include "platform/voice.h"
 #include "tests/harness/harness.h"
 

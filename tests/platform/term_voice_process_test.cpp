@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_alsa.h"
-#include "platform/term_voice_process.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/sound/term_voice_process.h"
 
 namespace {
 

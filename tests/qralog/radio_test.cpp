@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/headless_rig.h"
+#include "platform/headless/headless_rig.h"
 #include "platform/rig.h"
 #include "platform/screen.h"
 #include "qralog/core/clock.h"

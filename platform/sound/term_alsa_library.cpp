@@ -3,7 +3,7 @@
 // sound server's plugins). The calls the sound process makes are defined here under ALSA's own names
 // and forward to the library that TermAlsaLoad found; before it is loaded (or when there is none)
 // every call fails, and opening a device says there is none.
-#include "platform/term_alsa.h"
+#include "platform/sound/term_alsa.h"
 
 #if KEYLOG_HAVE_ALSA
 #include <dlfcn.h>

@@ -10,7 +10,7 @@
 //
 // Samples the program holds (a recording heard back) and the recording itself travel in memory
 // files that both processes map, handed over with a request.
-#include "platform/term_voice.h"
+#include "platform/sound/term_voice.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -32,9 +32,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/term_alsa.h"
-#include "platform/term_voice_process.h"
-#include "platform/term_voice_state.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/sound/term_voice_process.h"
+#include "platform/sound/term_voice_state.h"
 
 TermVoiceState TermVoice;
 

@@ -10,7 +10,7 @@
 //
 // $KEYLOG_VOICE names the ALSA device that feeds the transmitter (else $KEYLOG_SOUND, else "default");
 // $KEYLOG_MIC the one recorded from ("default").
-#include "platform/term_voice_process.h"
+#include "platform/sound/term_voice_process.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/term_alsa.h"
+#include "platform/sound/term_alsa.h"
 
 /* ---------------------------------------------------------- the socket */
 

@@ -1,5 +1,5 @@
 // The sound process's shared ALSA set-up (see term_alsa.h).
-#include "platform/term_alsa.h"
+#include "platform/sound/term_alsa.h"
 
 #include <stdlib.h>
 #include <time.h>

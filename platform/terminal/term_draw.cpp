@@ -9,8 +9,8 @@
 // screen shows only a short notice until it grows.
 #include <string.h>
 
-#include "platform/term_glyphs.h"
-#include "platform/term_state.h"
+#include "platform/terminal/term_glyphs.h"
+#include "platform/terminal/term_state.h"
 
 const char TermTooSmallText[] = "terminal must be at least 80x25";
 

@@ -21,7 +21,7 @@
 // The radio's process touches nothing of the program's: it has its own session, no terminal, /dev/null
 // for its standard streams, none of the program's files, the default signal handlers, and it ends with
 // _exit. Hamlib's own messages are silenced all the same.
-#include "platform/rig_hamlib.h"
+#include "platform/radio/rig_hamlib.h"
 
 #include "platform/rig.h"
 

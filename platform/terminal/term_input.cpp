@@ -12,7 +12,7 @@
 
 #include "platform/keys.h"
 #include "platform/program.h"
-#include "platform/term_state.h"
+#include "platform/terminal/term_state.h"
 
 // A deadline that never comes.
 static const uint64_t NoDeadline = UINT64_MAX;

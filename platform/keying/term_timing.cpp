@@ -17,9 +17,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/term_devices.h"
-#include "platform/term_keying.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/keying/term_keying.h"
+#include "platform/terminal/term_state.h"
 
 enum {
     TermSpinUs = 200,          // the last part of a wait, spent running

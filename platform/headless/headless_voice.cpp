@@ -1,12 +1,12 @@
 // The headless voice device: messages last as long as their files on the virtual clock; PTT goes to
 // the recording port at its planned times (on when asked, off once the last sample is heard).
-#include "platform/headless_voice.h"
+#include "platform/headless/headless_voice.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/headless.h"
-#include "platform/headless_rig.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_rig.h"
 #include "platform/port.h"
 #include "platform/rig.h"
 

@@ -26,7 +26,7 @@
 
 #include "platform/port.h"
 #include "platform/spawn.h"
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 
 // The descriptors of a guard started as a helper process, in the order it is given them.
 enum { GuardPortFd = 3, GuardPipeFd = 4, GuardReadyFd = 5, GuardRelayFd = 6, GuardRelayHoldFd = 7 };

@@ -1,7 +1,7 @@
 // The headless radio: readings from a timeline in virtual time; a tuning request moves the dial.
-#include "platform/headless_rig.h"
+#include "platform/headless/headless_rig.h"
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/rig.h"
 
 HeadlessRigState HeadlessRig;

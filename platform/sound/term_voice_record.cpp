@@ -4,15 +4,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/term_voice.h"
+#include "platform/sound/term_voice.h"
 
 #if KEYLOG_HAVE_ALSA
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/term_alsa.h"
-#include "platform/term_voice_state.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/sound/term_voice_state.h"
 
 // Hands the recording over to recordStop: frames of the memory file (all there is when frames is
 // more), copied out so nothing of it stays mapped; none when the file is gone.

@@ -1,7 +1,7 @@
 // The headless backend's keying executor: planned port edges wait until the virtual clock reaches
 // their instants and are recorded then, with those instants, as the terminal's keying thread would
 // write them. A release drops what the clock has not reached, as the thread's cut does.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 // Takes planned edges; one planned for an instant already past is written now, as the thread would
 // write it, and those due are recorded at once.

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "platform/keys.h"
-#include "platform/term_state.h"
+#include "platform/terminal/term_state.h"
 
 // How long the start waits for the terminal's answers.
 enum { KeyboardAnswerMs = 300 };

@@ -27,9 +27,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/term_alsa.h"
-#include "platform/term_devices.h"
-#include "platform/term_voice_process.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/keying/term_devices.h"
+#include "platform/sound/term_voice_process.h"
 
 #if KEYLOG_HAVE_ALSA
 #include <alsa/asoundlib.h>

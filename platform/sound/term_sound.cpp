@@ -26,9 +26,9 @@
 #include <atomic>
 
 #include "platform/backend.h"
-#include "platform/term_alsa.h"
-#include "platform/term_devices.h"
-#include "platform/term_voice_process.h"
+#include "platform/sound/term_alsa.h"
+#include "platform/keying/term_devices.h"
+#include "platform/sound/term_voice_process.h"
 
 enum {
     SoundProcessFd = 3,          // the socket's number in the sidetone's process

@@ -11,7 +11,7 @@
 // Ctrl+Enter differs from Enter, the application keypad, so that the keypad's
 // Enter differs from Ctrl+J, and bracketed paste.
 // Whatever way the process ends, the terminal is put back as it was found.
-#include "platform/term.h"
+#include "platform/terminal/term.h"
 
 #include <errno.h>
 #include <langinfo.h>
@@ -27,10 +27,10 @@
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "platform/term_devices.h"
-#include "platform/term_glyphs.h"
-#include "platform/term_keying.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/terminal/term_glyphs.h"
+#include "platform/keying/term_keying.h"
+#include "platform/terminal/term_state.h"
 
 #include <term.h>  // setupterm: the terminal's description before curses starts
 

@@ -10,7 +10,7 @@
 // Two ways stop it. A cut (a port closed or opened again) drops what is planned and not yet written.
 // A halt (the end of the process, also from a signal handler) stops it for good. Both wait until a
 // write the thread may be making has ended, so that the lines, once the caller drops them, stay low.
-#include "platform/term_keying.h"
+#include "platform/keying/term_keying.h"
 
 #include <errno.h>
 #include <linux/futex.h>
@@ -24,8 +24,8 @@
 
 #include <atomic>
 
-#include "platform/term_devices.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/terminal/term_state.h"
 
 enum {
     KeyingSpinUs = 200,                 // the last part of the sleep to an edge, spent running

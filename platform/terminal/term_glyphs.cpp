@@ -1,7 +1,7 @@
 // Code page 866 as the PC's text screen shows it: the CP437 symbols for the
 // control codes, ASCII, the Cyrillic letters, the box-drawing and block
 // characters, and the Ukrainian and Belarusian letters with the signs at the end.
-#include "platform/term_glyphs.h"
+#include "platform/terminal/term_glyphs.h"
 
 #include <string.h>
 

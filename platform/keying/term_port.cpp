@@ -15,7 +15,7 @@
 //
 // One cable: when the radio's port (KEYLOG_RIG_PORT) is the keying port's device, the device runs at the
 // radio's speed and the radio's process never opens it: the guard relays the CAT bytes between the
-// device and a pseudo-terminal that the radio's process opens instead (platform/term_guard.cpp).
+// device and a pseudo-terminal that the radio's process opens instead (platform/keying/term_guard.cpp).
 //
 // The guard is watched: a small thread waits on the guard's process (a pidfd), reaps it when it ends
 // and starts a new one at once; until the new one runs no line is raised, and when none can be started
@@ -49,7 +49,7 @@
 #include "platform/program.h"
 #include "platform/rig.h"
 #include "platform/spawn.h"
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 
 // The modem bits of the serial driver beside DTR and RTS (Linux's values; the C library's headers
 // leave them out).

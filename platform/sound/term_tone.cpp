@@ -10,7 +10,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "platform/term_devices.h"
+#include "platform/keying/term_devices.h"
 
 /* ------------------------------------------------------------- the tone */
 

@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/term_devices.h"
-#include "platform/term_keying.h"
-#include "platform/term_state.h"
+#include "platform/keying/term_devices.h"
+#include "platform/keying/term_keying.h"
+#include "platform/terminal/term_state.h"
 
 // Signals that end the process with exit code 128 + the signal: every one whose default is to end it.
 static const int EndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,

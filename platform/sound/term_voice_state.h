@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/term_voice_process.h"
+#include "platform/sound/term_voice_process.h"
 #include "platform/voice.h"
 
 enum {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/keys.h"
-#include "platform/term_state.h"
+#include "platform/terminal/term_state.h"
 
 enum {
     ReaderReadMax = 4096,   // bytes taken from one read(), stamped together

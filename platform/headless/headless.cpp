@@ -1,5 +1,5 @@
 // The headless backend: scripted keys, a virtual clock, recording devices.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <stdio.h>
 #include <time.h>
