@@ -38,13 +38,8 @@ head -1 "$WORK/Vel_Brod.ini" | grep -q QQ1ABC || { echo "FAIL: own call not save
 # The next start reads the log back: the totals and the next sent number are there.
 stop_server
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Enter
-step "PTT PORT" Enter
-step "OWN CALL:" Enter
+sb_through_to_own_call Enter
+tm send-keys -t main Enter
 step "CATEGORY:" Enter
 wait_for "1003"
 step "SENT  NR:" Enter

@@ -67,13 +67,7 @@ F1_TONES="500:250 900:250 1400:250"
 measure tone "$WORK/F1.wav" 44100 1 $F1_TONES
 measure tone "$WORK/F4.wav" 22050 1 700:4000
 start_program 80 25
-tm set-option -g escape-time 0 >/dev/null
-step "Any key to continue" Space
-step "Contest name" Enter
-step "OPERATING" Enter
-step "SB" Enter
-step "PTT PORT" Enter
-wait_for "OWN CALL:"
+sb_through_to_own_call Enter
 cw_new_contest
 wait_row 11 "kHz"
 expect_hamlib_beside

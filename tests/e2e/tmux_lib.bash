@@ -136,20 +136,36 @@ step() { wait_for "$1"; shift; tm send-keys -t main "$@"; }
 # own-call prompt. keylog runs in SB operation (its PTT port as the settings have it), or, given keys for
 # the port screen, in CW.
 through_to_own_call() {
-    tm set-option -g escape-time 0 >/dev/null
-    step "Any key to continue" Space
-    if [ "$(basename "$PROG")" = keylog ]; then
-        step "Contest name" Enter
-        step "OPERATING" Enter
-        if [ $# -gt 0 ]; then
-            step "SB" Home Enter
-            step "CW PORT" "$@"
-        else
-            step "SB" Enter
-            step "PTT PORT" Enter
-        fi
+    if [ "$(basename "$PROG")" = keylog ] && [ $# -gt 0 ]; then
+        through_the_mode_screen Home "CW PORT" "$@"
+    elif [ "$(basename "$PROG")" = keylog ]; then
+        through_the_mode_screen "" "PTT PORT" Enter
+    else
+        tm set-option -g escape-time 0 >/dev/null
+        step "Any key to continue" Space
     fi
     wait_for "OWN CALL:"
+}
+
+# keylog through its banner, the contest name and OPERATING to the own-call prompt in SB operation,
+# with the keys given for the "PTT PORT" screen.
+sb_through_to_own_call() {
+    through_the_mode_screen "" "PTT PORT" "$@"
+    wait_for "OWN CALL:"
+}
+
+# keylog's first screens up to the port screen: the banner, the contest name, OPERATING, then the mode
+# screen with the key that picks the mode ("" keeps SB), and the keys given for the port screen, whose
+# caption is the second argument.
+through_the_mode_screen() {
+    local mode=$1 caption=$2
+    shift 2
+    tm set-option -g escape-time 0 >/dev/null
+    step "Any key to continue" Space
+    step "Contest name" Enter
+    step "OPERATING" Enter
+    if [ -n "$mode" ]; then step "SB" "$mode" Enter; else step "SB" Enter; fi
+    step "$caption" "$@"
 }
 
 # From keylog's own-call prompt in CW on to the operating screen of a new contest as QQ1ABC; the
