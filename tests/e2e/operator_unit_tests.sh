@@ -1,7 +1,8 @@
 #!/bin/bash
-# The port, guard and radio unit tests once more as an operator who is not root, with the real serial
-# device handed to the dialout group for the run: the kernel's exclusive use, the device's permissions and
-# "in use" are met as operators meet them (root passes all three).
+# The port, guard and radio unit tests (the radio's CAT PTT and the voice keyer's sound process among
+# them) once more as an operator who is not root, with the real serial device handed to the dialout
+# group for the run: the kernel's exclusive use, the device's permissions and "in use" are met as
+# operators meet them (root passes all three).
 #
 # Usage: operator_unit_tests.sh BUILD_DIR
 
@@ -22,7 +23,7 @@ flock 9
 operator_setup "$DEVICE"
 # The operator must reach the build; a build it cannot read is no failure of the programs.
 as_operator test -x "$TESTS" || { echo "SKIP: the operator cannot reach $TESTS"; exit 0; }
-FILTER='TermKeying.TheGuard*:TermKeyingPort.*:TermOneCable.*:RigHamlib.*'
+FILTER='TermKeying.TheGuard*:TermKeyingPort.*:TermOneCable.*:RigHamlib.*:RigCatPtt.*:TermVoiceDriver.*'
 # One process a test, as ctest runs them, a moment apart: a keyer a test killed keeps the device (its lock
 # and exclusive use) until its guard has dropped the lines and ended, which the next test must not meet.
 : >"$WORK/out"
@@ -39,6 +40,8 @@ done
 # The device's tests must have run, not been skipped for want of a device.
 for name in TermKeyingPort.ASecondOpenerFindsThePortInUseAndLeavesItsLinesAlone \
     TermOneCable.TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines \
+    RigCatPtt.AProgramKilledWithPttOnLeavesTheRadioReleased \
+    TermVoiceDriver.ASoundProcessThatDiesReleasesPttAtOnceAndTheNextMessageStartsANewOne \
     TermOneCable.AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKeyDown; do
     grep -q "^\[       OK \] $name " "$WORK/out" || { echo "FAIL: $name did not run as the operator:"; cat "$WORK/out"; exit 1; }
 done
