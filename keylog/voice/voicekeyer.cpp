@@ -115,26 +115,27 @@ void VoiceKey(int n) {
     ShowVoiceSign();
 }
 
+// Stops the message in hand (and F10's repetitions) and tells why on the voice line, after its file's name.
+static void StopAndTell(const char* why) {
+    char name[16], line[80];
+    MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
+    snprintf(line, sizeof line, "%s: %s", name, why);
+    StopVoiceMessages();
+    VoiceNotice(line);
+}
+
 // Catches up with the device: a message that ended, the next repetition due, a failure to tell.
 static void CatchUp() {
     if (!VoiceKeyer.started || (!VoiceKeyer.playing && !VoiceKeyer.repeating)) return;
     VoiceStatus s = VoiceCurrent();
     if (RigPttRefusals() != VoiceKeyer.refusalsSeen) {  // the radio did not take PTT: the message was not sent
         VoiceKeyer.refusalsSeen = RigPttRefusals();
-        char name[16], line[80];
-        MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
-        snprintf(line, sizeof line, "%s: the radio did not take PTT: not sent", name);
-        StopVoiceMessages();
-        VoiceNotice(line);
+        StopAndTell("the radio did not take PTT: not sent");
         return;
     }
     if (s.failures != VoiceKeyer.failuresSeen) {
         VoiceKeyer.failuresSeen = s.failures;
-        char name[16], line[80];
-        MessageFileName(VoiceKeyer.playing ? VoiceKeyer.playing : VoiceKeyer.repeatFile, name, sizeof name);
-        snprintf(line, sizeof line, "%s: the sound device cannot play it", name);
-        StopVoiceMessages();
-        VoiceNotice(line);
+        StopAndTell("the sound device cannot play it");
         return;
     }
     if (VoiceKeyer.playing && s.phase == VoiceIdle) {

@@ -79,16 +79,7 @@ void TermVoicePublishIdle() {
 // it cannot take it.
 bool TermVoiceSendRequest(int kind, uint32_t id, uint64_t startUs, uint64_t frames, int rate, const char* path,
                           int fd) {
-    if (TermVoice.sock < 0) return false;
-    TermVoiceRequest r;
-    memset(&r, 0, sizeof r);
-    r.kind = kind;
-    r.id = id;
-    r.startUs = startUs;
-    r.frames = frames;
-    r.rate = rate;
-    if (path) snprintf(r.path, sizeof r.path, "%s", path);
-    return TermVoiceSend(TermVoice.sock, &r, sizeof r, fd);
+    return TermVoiceSendRequestOn(TermVoice.sock, kind, id, startUs, frames, rate, path, fd);
 }
 
 /* -------------------------------------------------------------- the PTT */

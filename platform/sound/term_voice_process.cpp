@@ -49,6 +49,21 @@ bool TermVoiceSend(int socket, const void* packet, size_t size, int fd) {
     }
 }
 
+// Sends one request.
+bool TermVoiceSendRequestOn(int socket, int kind, uint32_t id, uint64_t startUs, uint64_t frames, int rate,
+                            const char* path, int fd) {
+    if (socket < 0) return false;
+    TermVoiceRequest r;
+    memset(&r, 0, sizeof r);
+    r.kind = kind;
+    r.id = id;
+    r.startUs = startUs;
+    r.frames = frames;
+    r.rate = rate;
+    if (path) snprintf(r.path, sizeof r.path, "%s", path);
+    return TermVoiceSend(socket, &r, sizeof r, fd);
+}
+
 // Receives one packet and the descriptor it carries.
 long TermVoiceReceive(int socket, void* packet, size_t size, int* fd) {
     *fd = -1;

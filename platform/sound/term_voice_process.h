@@ -55,6 +55,10 @@ enum { TermVoiceRecordingData = 64 };
 
 // Sends one packet with a descriptor (-1: none) without waiting; false when the socket cannot take it.
 bool TermVoiceSend(int socket, const void* packet, size_t size, int fd);
+// Sends one request about id (path: a file to open, or null; fd: a memory file to hand over, -1 none)
+// without waiting; false when the socket cannot take it.
+bool TermVoiceSendRequestOn(int socket, int kind, uint32_t id, uint64_t startUs = 0, uint64_t frames = 0,
+                            int rate = 0, const char* path = nullptr, int fd = -1);
 // Receives one packet (at most size bytes) and the descriptor it carries (-1: none) into *fd; the
 // packet's size, 0 when the other side has gone, -1 when nothing waits (or on an error, errno set).
 long TermVoiceReceive(int socket, void* packet, size_t size, int* fd);

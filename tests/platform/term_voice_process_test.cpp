@@ -79,15 +79,7 @@ struct VoicePart {
     // Sends one request.
     void Ask(int kind, uint32_t id, const std::string& path = "", uint64_t startUs = 0, uint64_t frames = 0,
              int rate = 0, int fd = -1) {
-        TermVoiceRequest r;
-        memset(&r, 0, sizeof r);
-        r.kind = kind;
-        r.id = id;
-        r.startUs = startUs;
-        r.frames = frames;
-        r.rate = rate;
-        snprintf(r.path, sizeof r.path, "%s", path.c_str());
-        ASSERT_TRUE(TermVoiceSend(sock, &r, sizeof r, fd));
+        ASSERT_TRUE(TermVoiceSendRequestOn(sock, kind, id, startUs, frames, rate, path.c_str(), fd));
     }
     // The next report within ms; kind 0 when none came.
     TermVoiceReport Told(int ms = 2000) {
