@@ -19,14 +19,9 @@ import sys
 import termios
 import time
 
-try:
-    fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    attrs = termios.tcgetattr(fd)
-    attrs[4] = attrs[5] = termios.B0
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    fcntl.ioctl(fd, termios.TIOCMSET, struct.pack("i", 0))
-except OSError:
-    sys.exit(2)
+from quiet_serial import open_quiet
+
+fd = open_quiet(sys.argv[1])
 out = sys.argv[2]
 running = True
 

@@ -15,16 +15,11 @@ import sys
 import termios
 import time
 
+from quiet_serial import open_quiet
+
 TIOCGICOUNT = 0x545D  # the serial driver's counters: cts dsr rng dcd rx tx ...
 
-try:
-    fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    attrs = termios.tcgetattr(fd)
-    attrs[4] = attrs[5] = termios.B0
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    fcntl.ioctl(fd, termios.TIOCMSET, struct.pack("i", 0))
-except OSError:
-    sys.exit(2)
+fd = open_quiet(sys.argv[1])
 out = sys.argv[2]
 changes = sys.argv[3] if len(sys.argv) > 3 else None
 

@@ -20,18 +20,13 @@ import sys
 import termios
 import time
 
+from quiet_serial import open_quiet
+
 RATE = 48000
 device, monitor, prefix = sys.argv[1], sys.argv[2], sys.argv[3]
 fd = -1
 if device != "-":
-    try:
-        fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        attrs = termios.tcgetattr(fd)
-        attrs[4] = attrs[5] = termios.B0
-        termios.tcsetattr(fd, termios.TCSANOW, attrs)
-        fcntl.ioctl(fd, termios.TIOCMSET, struct.pack("i", 0))
-    except OSError:
-        sys.exit(2)
+    fd = open_quiet(device)
 
 rec = subprocess.Popen(["parec", "-d", monitor, "--rate=%d" % RATE, "--channels=1", "--format=s16le", "--raw",
                         "--latency-msec=5"], stdout=subprocess.PIPE)
