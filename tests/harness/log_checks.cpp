@@ -190,3 +190,21 @@ void CheckFailureKeepsTheOldLog(const LogCheckProgram& p) {
         EXPECT_EQ(p.qsosRead(n.err), p.qsos * c.copies) << c.step;
     }
 }
+
+// The same screens and files whatever the zone.
+void CheckTimeZonesChangeNothing(HarnessResult (*session)(const char* zone)) {
+    HarnessResult utc = session(nullptr);
+    ASSERT_EQ(utc.end, EndExited) << utc.err;
+    ASSERT_EQ(utc.snaps.size(), 2u);
+    EXPECT_NE(utc.File("QQ1ABC.all").find("23:16"), std::string::npos);  // the clock ran on in UTC
+    for (const char* zone : {"QQT-9", "QQT+11", "Europe/Moscow"}) {
+        HarnessResult r = session(zone);
+        ASSERT_EQ(r.end, EndExited) << zone << r.err;
+        ASSERT_EQ(r.snaps.size(), 2u) << zone;
+        for (int i = 0; i < 2; i++) EXPECT_EQ(r.snaps[i].Dump(), utc.snaps[i].Dump()) << zone << " screen " << i;
+        for (const char* name : {"QQ1ABC.all", "QQ1ABC.sum", "QQ1ABC.rus", "QQ1ABC.cbr", "QQ1ABC.adi"}) {
+            EXPECT_FALSE(utc.File(name).empty()) << name;
+            EXPECT_EQ(r.File(name), utc.File(name)) << zone << " " << name;
+        }
+    }
+}

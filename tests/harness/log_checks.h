@@ -25,3 +25,8 @@ void CheckMovedAwayLogBeginsAnew(const LogCheckProgram& p);
 void CheckBackupCopiedWithoutLinks(const LogCheckProgram& p);
 // A failure while the new log is written stops the start with the reason, the old log still the log.
 void CheckFailureKeepsTheOldLog(const LogCheckProgram& p);
+
+struct HarnessResult;
+// A session run with TZ unset and under zones far from UTC shows the same two screens and writes the
+// same log, summaries and exports of QQ1ABC: session(zone) runs it (null: TZ unset), its log on 23:16.
+void CheckTimeZonesChangeNothing(HarnessResult (*session)(const char* zone));
