@@ -22,27 +22,9 @@ const std::vector<std::string> Messages = {
     "F10: E",  " + : TU E", " - : TU N", " \\ : ?",
 };
 
-// A CW operating screen with the messages above, QQ2XYZ already worked on band 1 in this tour,
-// the style asked for, then the main loop.
-[[noreturn]] void OperateWith(bool drav) {
-    KeyerScreen(2);
-    LoadTexts();
-    char key[9];
-    int pos;
-    WorkedKey("QQ2XYZ", key);
-    FindWorked(key, &pos);
-    InsertWorked(key, pos);
-    Worked.entries[pos].text[8] = '1';
-    if (drav) ToggleStyle();
-    KeylogRunPasses();
-}
-
-// The run of a script on that screen.
-HarnessResult Operate(const HarnessScript& s, bool drav = false) {
-    static bool style;
-    style = drav;
-    return HarnessRun(s, [] { OperateWith(style); }, WithTexts(Messages));
-}
+// The run of a script on the CW operating screen with the messages above, QQ2XYZ already worked on
+// band 1 in this tour, in the style asked for.
+HarnessResult Operate(const HarnessScript& s, bool drav = false) { return KeyerOperate(s, Messages, drav); }
 
 // The spans of the port at one value, in ms, leaving out the last span.
 std::vector<double> SpansAt(const std::vector<HeadlessMark>& port, int value) {

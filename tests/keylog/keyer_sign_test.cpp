@@ -24,27 +24,9 @@ const std::vector<std::string> Messages = {
     "F10: E",  " + : TU E", " - : TU N", " \\ : ?",
 };
 
-// A CW operating screen with the messages above and QQ2XYZ worked on band 1 in this tour, in the
-// style asked for, then the main loop.
-[[noreturn]] void OperateWith(bool drav) {
-    KeyerScreen(2);
-    LoadTexts();
-    char key[9];
-    int pos;
-    WorkedKey("QQ2XYZ", key);
-    FindWorked(key, &pos);
-    InsertWorked(key, pos);
-    Worked.entries[pos].text[8] = '1';
-    if (drav) ToggleStyle();
-    KeylogRunPasses();
-}
-
-// The run of a script on that screen.
-HarnessResult Operate(const HarnessScript& s, bool drav = false) {
-    static bool style;
-    style = drav;
-    return HarnessRun(s, [] { OperateWith(style); }, WithTexts(Messages));
-}
+// The run of a script on the CW operating screen with the messages above, QQ2XYZ already worked on
+// band 1 in this tour, in the style asked for.
+HarnessResult Operate(const HarnessScript& s, bool drav = false) { return KeyerOperate(s, Messages, drav); }
 
 // Row 24 of the key boxes (columns 1-64; the style box beside them is white always) as the lit cells
 // show it: the characters drawn white on black (0x0F) at their columns, every other cell a space,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keylog/core/state.h"
+#include "keylog/core/worked.h"
 #include "keylog/keyer/engine.h"
 #include "keylog/keyer/keyer.h"
 #include "tests/keylog/support.h"
@@ -155,4 +156,26 @@ inline HarnessOptions WithTexts(const std::vector<std::string>& lines, HarnessOp
     for (auto& l : lines) text += l + "\r\n";
     o.files.push_back({"Texts.lst", text});
     return o;
+}
+
+// keylog's CW operating screen with its Texts.lst read, QQ2XYZ already worked on band 1 in this tour
+// and the style asked for, then the main loop.
+[[noreturn]] inline void KeyerOperateWorked(bool drav) {
+    KeyerScreen(2);
+    LoadTexts();
+    char key[9];
+    int pos;
+    WorkedKey("QQ2XYZ", key);
+    FindWorked(key, &pos);
+    InsertWorked(key, pos);
+    Worked.entries[pos].text[8] = '1';
+    if (drav) ToggleStyle();
+    KeylogRunPasses();
+}
+
+// The run of a script on that screen with the Texts.lst lines given.
+inline HarnessResult KeyerOperate(const HarnessScript& s, const std::vector<std::string>& messages, bool drav) {
+    static bool style;
+    style = drav;
+    return HarnessRun(s, [] { KeyerOperateWorked(style); }, WithTexts(messages));
 }
