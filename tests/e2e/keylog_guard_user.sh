@@ -39,20 +39,7 @@ wait_lines "0 0" "idle on the operating screen"
 wait_guard "" "at the start"
 
 # A second keylog of the operator's finds COM1 in use.
-cat >"$WORK/second/run.sh" <<SCRIPT
-cd "$WORK/second"
-"$PROG"
-echo "EXITED \$?"
-exec sleep 600
-SCRIPT
-tm new-session -d -s second -x 80 -y 25 "LANG=C.UTF-8 sh $WORK/second/run.sh"
-step_in second "Any key to continue" Space
-step_in second "Contest name" Enter
-step_in second "OPERATING" Enter
-step_in second "SB" Home Enter
-step_in second "CW PORT" Down Enter
-wait_in second "COM1 $DEVICE is in use by another program"
-[ "$(lines)" = "0 0" ] || { echo "FAIL: the second keylog's open raised the lines: $(lines)"; exit 1; }
+second_keylog_finds_com1_in_use "$WORK/second"
 tm kill-session -t second
 
 # The guard is killed: keylog reaps it (no zombie) and has a new one at once.

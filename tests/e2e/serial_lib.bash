@@ -7,6 +7,9 @@
 #                                           device is no working serial port
 #   lines                                   the lines as the watcher last read them ("DTR RTS", ...)
 #   wait_lines WANT WHY                     waits up to 10 s for the lines to read WANT
+#   second_keylog_finds_com1_in_use FOLDER  a second keylog ($PROG) in FOLDER, in the tmux session
+#                                           "second", picks COM1 on its CW port screen and must be
+#                                           told the port is in use, its open raising no line
 #
 # The script's EXIT trap must call serial_stop (it ends the watcher).
 
@@ -43,4 +46,21 @@ wait_lines() {
     done
     echo "FAIL: the lines read \"$(lines)\", not \"$1\" ($2)"
     exit 1
+}
+
+second_keylog_finds_com1_in_use() {
+    cat >"$1/run.sh" <<SCRIPT
+cd "$1"
+"$PROG"
+echo "EXITED \$?"
+exec sleep 600
+SCRIPT
+    tm new-session -d -s second -x 80 -y 25 "LANG=C.UTF-8 sh $1/run.sh"
+    step_in second "Any key to continue" Space
+    step_in second "Contest name" Enter
+    step_in second "OPERATING" Enter
+    step_in second "SB" Home Enter
+    step_in second "CW PORT" Down Enter
+    wait_in second "COM1 $DEVICE is in use by another program"
+    [ "$(lines)" = "0 0" ] || { echo "FAIL: the second keylog's open raised the lines: $(lines)"; exit 1; }
 }
