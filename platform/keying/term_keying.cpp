@@ -25,6 +25,7 @@
 #include <atomic>
 
 #include "platform/keying/term_devices.h"
+#include "platform/monotonic.h"
 #include "platform/terminal/term_state.h"
 
 enum {
@@ -48,13 +49,6 @@ static struct {
 
 /* ---------------------------------------------------------------- time */
 
-// Monotonic microseconds.
-static uint64_t KeyingNowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
 // Sleeps on the futex word while it still holds seen, until the absolute monotonic time untilUs (0: no
 // time limit). Returns false when the word changed or a wake came, true when the time ran out.
 static bool KeyingSleep(uint32_t seen, uint64_t untilUs) {
@@ -74,13 +68,13 @@ static void KeyingWake() {
 // thread first: it looks at the ring again.
 static bool KeyingSleepToEdge(uint64_t atUs, uint32_t seen) {
     for (;;) {
-        uint64_t now = KeyingNowUs();
+        uint64_t now = MonotonicUs();
         if (now + KeyingSpinUs >= atUs) break;
         if (!KeyingSleep(seen, atUs - KeyingSpinUs) &&
             TermKeying.wake.load(std::memory_order_acquire) != seen)
             return false;
     }
-    while (KeyingNowUs() < atUs) {
+    while (MonotonicUs() < atUs) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -150,8 +144,8 @@ static bool KeyingStart() {
 
 // Waits until the thread makes no write, for at most KeyingWriteWaitUs (signal-safe).
 static void KeyingWaitNoWrite() {
-    uint64_t start = KeyingNowUs();
-    while (TermKeying.writing.load(std::memory_order_seq_cst) && KeyingNowUs() - start < KeyingWriteWaitUs) {
+    uint64_t start = MonotonicUs();
+    while (TermKeying.writing.load(std::memory_order_seq_cst) && MonotonicUs() - start < KeyingWriteWaitUs) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -171,9 +165,9 @@ void TermKeyingPlan(const PortEdge* edges, int count) {
     }
     for (int i = 0; i < count; i++) {
         uint64_t head = TermKeying.head.load(std::memory_order_relaxed);
-        uint64_t since = KeyingNowUs();
+        uint64_t since = MonotonicUs();
         while (head - TermKeying.tail.load(std::memory_order_acquire) >= TermKeyingRingSize) {
-            if (KeyingNowUs() - since > KeyingRoomWaitUs) return;  // a thread that no longer runs
+            if (MonotonicUs() - since > KeyingRoomWaitUs) return;  // a thread that no longer runs
             struct timespec ms = {0, 1000 * 1000};
             nanosleep(&ms, nullptr);
         }

@@ -19,6 +19,7 @@
 
 #include "platform/keying/term_devices.h"
 #include "platform/keying/term_keying.h"
+#include "platform/monotonic.h"
 #include "platform/terminal/term_state.h"
 
 enum {
@@ -41,13 +42,6 @@ static struct {
     bool realTimeAllowed;  // the system lets this process take a real-time priority
     bool realTime;         // it has one now (while keying)
 } TermTiming;
-
-// Monotonic microseconds.
-static uint64_t TimingNowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
 
 // The normal scheduling class at the process's nice value with a short time slice; kernels without
 // custom slices ignore the slice, and a refusal changes nothing.
@@ -106,7 +100,7 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
     RealTimeOn();
     bool watchInput = true;
     while (deadlineUs > TermSpinUs) {
-        uint64_t nowUs = TimingNowUs(), wakeUs = deadlineUs - TermSpinUs;
+        uint64_t nowUs = MonotonicUs(), wakeUs = deadlineUs - TermSpinUs;
         if (nowUs >= wakeUs) break;
         if (!watchInput) {  // standard input is gone: a plain sleep on the absolute clock
             struct timespec ts = {(time_t)(wakeUs / 1000000u), (long)(wakeUs % 1000000u) * 1000};
@@ -121,7 +115,7 @@ void TermSleepUntilUs(uint64_t deadlineUs) {
         if (ready > 0 && (input.revents & POLLIN)) watchInput = TermReadInputWhileWaiting();
         else if (ready > 0) watchInput = false;  // a hang-up or a closed descriptor
     }
-    while (TimingNowUs() < deadlineUs) {
+    while (MonotonicUs() < deadlineUs) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif

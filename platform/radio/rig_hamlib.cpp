@@ -31,6 +31,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/monotonic.h"
 #include "platform/port.h"
 #include "platform/program.h"
 #include "platform/radio/rig_hamlib_run.h"
@@ -76,7 +77,7 @@ static bool RigHamlibSpawn(int link) {
         if (pid <= 0) close(ends[1]);
     }
     RigHamlib.child = pid > 0 ? pid : 0;
-    RigHamlib.restartMs = pid > 0 ? 0 : RigHamlibNowMs() + RigReopenMs;
+    RigHamlib.restartMs = pid > 0 ? 0 : MonotonicMs() + RigReopenMs;
     RigHamlib.checkMs = 0;
     return pid > 0;
 }
@@ -97,7 +98,7 @@ static bool RigHamlibReap(pid_t pid, int ms) {
 static void RigHamlibRefresh() {
     RigHamlibRun* run = RigHamlib.run;
     if (!run) return;
-    uint64_t now = RigHamlibNowMs();
+    uint64_t now = MonotonicMs();
     if (RigHamlib.child && now >= RigHamlib.checkMs) {
         RigHamlib.checkMs = now + RigCheckMs;
         pid_t w = waitpid(RigHamlib.child, nullptr, WNOHANG);
@@ -170,12 +171,12 @@ static int64_t RigHamlibPtt(bool on, int waitMs) {
     int64_t took = -1;
     if (run) {
         uint32_t ask = ((run->pttAsk.load() >> 1) + 1) << 1 | (on ? 1u : 0u);
-        uint64_t fromUs = RigHamlibNowUs(), untilUs = fromUs + (uint64_t)waitMs * 1000;
+        uint64_t fromUs = MonotonicUs(), untilUs = fromUs + (uint64_t)waitMs * 1000;
         run->pttAsk.store(ask);
         RigHamlibWake();
         for (;;) {
             uint32_t taken = run->pttTaken.load();
-            uint64_t nowUs = RigHamlibNowUs();
+            uint64_t nowUs = MonotonicUs();
             if (taken == ask) {
                 took = (int64_t)(nowUs - fromUs);
                 break;

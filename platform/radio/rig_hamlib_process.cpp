@@ -32,6 +32,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/monotonic.h"
 #include "platform/radio/rig_hamlib_run.h"
 #include "platform/spawn.h"
 
@@ -136,7 +137,7 @@ static void RigHamlibDrainWake(RigHamlibLook* look) {
 static void RigHamlibSleepUntil(RigHamlibRun* run, pid_t parent, uint64_t untilMs, RigHamlibLook* look, RIG* rig) {
     while (RigHamlibGoOn(run, parent, look)) {
         RigHamlibPttRequest(run, look, rig);
-        uint64_t now = RigHamlibNowMs();
+        uint64_t now = MonotonicMs();
         if (now >= untilMs) return;
         uint64_t ms = untilMs - now < (uint64_t)RigPollMs ? untilMs - now : (uint64_t)RigPollMs;
         struct pollfd wake = {RigWakeFd, POLLIN, 0};
@@ -194,7 +195,7 @@ static void RigHamlibClose(RIG* rig) {
 // Publishes a reading into the shared page unless the run was stopped meanwhile.
 static void RigHamlibPublish(RigHamlibRun* run, int link, uint64_t hz, int mode) {
     if (run->stop.load()) return;
-    run->readingMs.store(RigHamlibNowMs());
+    run->readingMs.store(MonotonicMs());
     run->reading.store(RigPackReading(link, hz, mode));
 }
 
@@ -234,7 +235,7 @@ static void RigHamlibLoop(RigHamlibRun* run, pid_t parent) {
     RIG* rig = nullptr;
     int failures = 0;
     while (RigHamlibGoOn(run, parent, &look)) {
-        uint64_t startMs = RigHamlibNowMs();
+        uint64_t startMs = MonotonicMs();
         if (!rig) {
             rig = RigHamlibOpen(&run->settings, run->keyersLines);
             if (!rig) {

@@ -3,7 +3,6 @@
 // rig_hamlib.cpp (the program's side) and rig_hamlib_process.cpp (the radio's process) include it.
 #pragma once
 #include <stdint.h>
-#include <time.h>
 
 #include <atomic>
 
@@ -44,17 +43,3 @@ constexpr uint64_t RigRunMagic = 0x6b65796c6f677267ull;
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the shared page needs lock-free atomics");
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word is a plain 32-bit word");
-
-// Monotonic milliseconds.
-inline uint64_t RigHamlibNowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
-}
-
-// Monotonic microseconds.
-inline uint64_t RigHamlibNowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}

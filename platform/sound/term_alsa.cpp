@@ -4,13 +4,6 @@
 #include <stdlib.h>
 #include <time.h>
 
-// Monotonic microseconds.
-uint64_t TermNowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
 // The device a variable names, else a second one, else "default".
 const char* TermSoundDeviceName(const char* first, const char* second) {
     const char* name = getenv(first);

@@ -1,10 +1,8 @@
 // What the sound process's two users of ALSA share: the sidetone and the voice keyer open their
-// streams, name their devices, keep ALSA quiet and read the clock the same way.
+// streams, name their devices and keep ALSA quiet the same way.
 #pragma once
 #include <stdint.h>
 
-// Monotonic microseconds (the real clock: the sound process has no backend).
-uint64_t TermNowUs();
 // The device named by the variable first, else by second (when not null), else "default".
 const char* TermSoundDeviceName(const char* first, const char* second);
 

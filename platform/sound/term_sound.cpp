@@ -26,6 +26,7 @@
 #include <atomic>
 
 #include "platform/backend.h"
+#include "platform/monotonic.h"
 #include "platform/sound/term_alsa.h"
 #include "platform/keying/term_devices.h"
 #include "platform/sound/term_voice_process.h"
@@ -121,13 +122,10 @@ static void Tell(int what, int hz, uint64_t us) {
 
 #if KEYLOG_HAVE_ALSA
 
-// Monotonic microseconds.
-static uint64_t SoundNowUs() { return TermNowUs(); }
-
 // Asks for a stream, or says it is no longer wanted.
 static void WantStream(bool on) {
     SoundSide.wanted.store(on);
-    Tell(on ? SoundMessageStart : SoundMessageStop, 0, SoundNowUs());
+    Tell(on ? SoundMessageStart : SoundMessageStop, 0, MonotonicUs());
 }
 
 // The sidetone at hz, or off for 0, from the key time atUs on (now or ahead). A tone with no stream

@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/monotonic.h"
 #include "platform/sound/term_alsa.h"
 #include "platform/keying/term_devices.h"
 #include "platform/sound/term_voice_process.h"
@@ -64,9 +65,6 @@ struct SoundProcessState {
     bool silent;                  // there is no sidetone device: messages are read and dropped
 };
 static SoundProcessState Sound;
-
-// Monotonic microseconds.
-static uint64_t NowUs() { return TermNowUs(); }
 
 /* --------------------------------------------------------------- device */
 
@@ -138,9 +136,9 @@ static bool Fill(uint64_t untilUs, bool* slipped) {
 // Ties the timeline to what the device says of its delay now.
 static void Anchor() {
     snd_pcm_sframes_t delay = 0;
-    uint64_t before = NowUs();
+    uint64_t before = MonotonicUs();
     if (snd_pcm_delay(Sound.pcm, &delay) < 0) delay = 0;
-    uint64_t at = before + (NowUs() - before) / 2;
+    uint64_t at = before + (MonotonicUs() - before) / 2;
     TermToneStreamAnchor(&Sound.stream, Sound.next, at, delay);
     Sound.slips = 0;
     Note("anchor", (uint64_t)Sound.stream.anchorUs, (long long)delay);
@@ -154,22 +152,22 @@ static bool Restart() {
     Sound.pcm = OpenDevice();
     if (!Sound.pcm) return false;
     int queued = Sound.stream.count;
-    TermToneStreamSkip(&Sound.stream, TermToneStreamFrameAt(&Sound.stream, NowUs()));
+    TermToneStreamSkip(&Sound.stream, TermToneStreamFrameAt(&Sound.stream, MonotonicUs()));
     Sound.next = Sound.stream.tone.frame;
     // A millisecond of silence starts the device; its delay then ties the timeline before any edge
     // is rendered on it.
     TermToneStreamSkip(&Sound.stream, (int64_t)Sound.stream.tone.frame + ToneStartFrames);
-    if (queued > Sound.stream.count) Note("skipped", NowUs(), queued - Sound.stream.count);
+    if (queued > Sound.stream.count) Note("skipped", MonotonicUs(), queued - Sound.stream.count);
     memset(Sound.out, 0, ToneStartFrames * sizeof Sound.out[0]);
     Sound.outFrom = 0;
     Sound.outTo = ToneStartFrames;
     int r = HandOver();
     if (r < 0 && r != -EAGAIN) return false;
     Anchor();
-    Sound.startedAt = NowUs();
+    Sound.startedAt = MonotonicUs();
     Sound.settled = false;
     bool slipped = false;
-    return Fill(NowUs() + ToneLeadUs, &slipped);
+    return Fill(MonotonicUs() + ToneLeadUs, &slipped);
 }
 
 // The frame the device plays now: from its delay, or from the timeline when it cannot say.
@@ -211,7 +209,7 @@ static bool Keep(uint64_t nowUs, bool slipped) {
 
 // Opens the device for a stream and starts it; false when there is none.
 static bool OpenStream() {
-    TermToneStreamBegin(&Sound.stream, NowUs());
+    TermToneStreamBegin(&Sound.stream, MonotonicUs());
     Sound.next = 0;
     Sound.stoppedAt = 0;
     if (Restart()) return true;
@@ -222,7 +220,7 @@ static bool OpenStream() {
 
 // Ends the stream: the device closed, nothing left queued.
 static void CloseStream() {
-    Note("close", NowUs(), Sound.wanted);
+    Note("close", MonotonicUs(), Sound.wanted);
     if (Sound.pcm) {
         snd_pcm_drop(Sound.pcm);
         snd_pcm_close(Sound.pcm);
@@ -235,7 +233,7 @@ static void CloseStream() {
 // One turn of a running stream: frames up to the lead, the timeline checked, the end once the last
 // tone is heard.
 static void Pump() {
-    uint64_t now = NowUs();
+    uint64_t now = MonotonicUs();
     bool slipped = false;
     if (!Fill(now + ToneLeadUs, &slipped) || !Keep(now, slipped)) {
         CloseStream();  // a device gone (a sound server ended): this message stays silent, the next tries again
@@ -254,7 +252,7 @@ static void Pump() {
 
 // Takes one message from the program.
 static void Take(const TermSoundMessage& m) {
-    uint64_t now = NowUs();
+    uint64_t now = MonotonicUs();
     switch (m.what) {
     case SoundMessageStart:
         Sound.wanted = true;

@@ -32,6 +32,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/monotonic.h"
 #include "platform/sound/term_alsa.h"
 #include "platform/sound/term_voice_process.h"
 #include "platform/sound/term_voice_state.h"
@@ -110,7 +111,7 @@ static void EndMessage(bool failed) {
     PttOff();
     TermVoice.step = StepNone;
     if (failed) TermVoice.failures.fetch_add(1);
-    TermVoice.endUs.store(TermNowUs());
+    TermVoice.endUs.store(MonotonicUs());
     TermVoicePublishIdle();
 }
 
@@ -141,7 +142,7 @@ static void StartMessage(const VoiceAsk& a) {
     TermVoice.ptt = a.ptt;
     if (a.kind != AskPlayFile) TermVoice.ptt.port = false;
     TermVoice.askedUs = a.atUs;
-    TermVoice.deadlineUs = TermNowUs() + VoiceOpenMaxUs;
+    TermVoice.deadlineUs = MonotonicUs() + VoiceOpenMaxUs;
     bool sent;
     if (a.kind == AskPlayFile) {
         sent = TermVoiceSendRequest(VoiceAskOpen, TermVoice.id, 0, 0, 0, a.path);
@@ -157,7 +158,7 @@ static void StartMessage(const VoiceAsk& a) {
 // asking when PTT is on already from the message before; with CAT after the radio's answer). A radio
 // that does not take PTT gets no message: the sound process drops it and PTT off is sent.
 static void MessageOpened(const TermVoiceReport& r) {
-    uint64_t now = TermNowUs(), startUs = now;
+    uint64_t now = MonotonicUs(), startUs = now;
     if (TermVoice.ptt.port) {
         bool held = TermVoice.pttHeld;
         if (!PttOn(TermVoice.ptt)) {
@@ -165,7 +166,7 @@ static void MessageOpened(const TermVoiceReport& r) {
             EndMessage(false);
             return;
         }
-        now = TermNowUs();
+        now = MonotonicUs();
         uint64_t from = held ? TermVoice.askedUs : now;
         startUs = from + (uint64_t)TermVoice.ptt.leadMs * 1000;
         if (startUs < now) startUs = now;
@@ -192,7 +193,7 @@ static void TakeRequest(const VoiceAsk& a) {
     case AskStop:
         if (TermVoice.step == StepNone) break;
         TermVoice.step = StepStopping;
-        TermVoice.deadlineUs = TermNowUs() + VoiceStopMaxUs;
+        TermVoice.deadlineUs = MonotonicUs() + VoiceStopMaxUs;
         if (!TermVoiceSendRequest(VoiceAskStop, TermVoice.id)) EndMessage(false);
         break;
     case AskRecord:
@@ -201,7 +202,7 @@ static void TakeRequest(const VoiceAsk& a) {
     case AskRecordStop:
         if (!TermVoice.recordId) TermVoiceHandedAlready();  // it ended by itself: handed over already
         else if (!TermVoiceSendRequest(VoiceAskRecordStop, TermVoice.recordId)) TermVoiceHandOver(UINT64_MAX);
-        else TermVoice.recordDeadlineUs = TermNowUs() + VoiceHandOverMaxUs;
+        else TermVoice.recordDeadlineUs = MonotonicUs() + VoiceHandOverMaxUs;
         break;
     }
 }
@@ -288,12 +289,12 @@ static void* VoiceThread(void*) {
     pthread_setname_np(pthread_self(), "voice");
     for (;;) {
         struct pollfd p[2] = {{TermVoice.wakeFd, POLLIN, 0}, {TermVoice.sock, POLLIN, 0}};
-        uint64_t at = NextDeadline(), now = TermNowUs();
+        uint64_t at = NextDeadline(), now = MonotonicUs();
         int ms = !at ? -1 : at <= now ? 0 : (int)((at - now + 999) / 1000);
         int n = poll(p, TermVoice.sock >= 0 ? 2 : 1, ms);
         if (n < 0 && errno != EINTR) break;
         if (TermVoice.sock >= 0 && p[1].revents && !ReadReports()) LoseSoundProcess();
-        CheckDeadlines(TermNowUs());
+        CheckDeadlines(MonotonicUs());
         VoiceAsk a;
         if (!(p[0].revents & POLLIN) || !TakeAsk(&a)) continue;
         if (a.kind == AskQuit) break;
@@ -301,8 +302,8 @@ static void* VoiceThread(void*) {
     }
     // The end of the program: the sound stopped first (a short while at most), then PTT released.
     if (TermVoice.step != StepNone && TermVoiceSendRequest(VoiceAskStop, TermVoice.id)) {
-        uint64_t until = TermNowUs() + 100000;
-        while (TermVoice.sock >= 0 && TermVoice.step != StepNone && TermNowUs() < until) {
+        uint64_t until = MonotonicUs() + 100000;
+        while (TermVoice.sock >= 0 && TermVoice.step != StepNone && MonotonicUs() < until) {
             struct pollfd p = {TermVoice.sock, POLLIN, 0};
             if (poll(&p, 1, 10) > 0 && !ReadReports()) break;
         }
@@ -358,7 +359,7 @@ static bool TermVoicePlayFile(const char* path, const VoicePtt* ptt) {
     a.kind = AskPlayFile;
     snprintf(a.path, sizeof a.path, "%s", path);
     a.ptt = *ptt;
-    a.atUs = TermNowUs();
+    a.atUs = MonotonicUs();
     TermVoiceAsk(a, VoicePlaying);
     return true;
 }
@@ -372,7 +373,7 @@ static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
     a.mono = mono;
     a.frames = frames;
     a.rate = rate;
-    a.atUs = TermNowUs();
+    a.atUs = MonotonicUs();
     TermVoiceAsk(a, VoicePlaying);
     return true;
 }

@@ -14,11 +14,13 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/monotonic.h"
 #include "platform/sound/term_alsa.h"
 
 /* ---------------------------------------------------------- the socket */
@@ -112,7 +114,7 @@ static VoiceProcessState VoiceProc;
 
 // Tells the program what happened to message (or recording) id.
 static void Report(int kind, uint32_t id, uint64_t frames = 0, int rate = 0) {
-    TermVoiceReport r = {kind, id, frames, rate, TermNowUs()};
+    TermVoiceReport r = {kind, id, frames, rate, MonotonicUs()};
     TermVoiceSend(VoiceProc.fd, &r, sizeof r, -1);
 }
 
@@ -134,7 +136,7 @@ static bool NextRequest(uint64_t untilUs) {
         if (fd >= 0) close(fd);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) _exit(0);
         if (n > 0) continue;  // not a request of this program: skipped
-        uint64_t now = TermNowUs();
+        uint64_t now = MonotonicUs();
         if (untilUs && now >= untilUs) return false;
         int ms = untilUs ? (int)((untilUs - now + 999) / 1000) : -1;
         struct pollfd p = {VoiceProc.fd, POLLIN, 0};
@@ -235,7 +237,7 @@ static bool Sound(snd_pcm_t* pcm, VoiceSource* src) {
             written += (uint64_t)w;
             avail -= w;
         }
-        uint64_t now = TermNowUs();
+        uint64_t now = MonotonicUs();
         if (src->read >= src->frames) {  // every frame is written: wait until the last one is heard
             if (!tailFrom) tailFrom = now;
             if (written - FramesUnheard(pcm) >= src->frames || now - tailFrom > VoiceTailMaxUs) return false;
@@ -265,7 +267,7 @@ static bool RunMessage(const TermVoiceRequest& a, int fd) {
     Report(VoiceToldOpened, a.id, src.frames, src.rate);
     // The start: the program raises PTT first and names the instant of the first sample.
     bool interrupted = false, going = false;
-    uint64_t startUs = 0, giveUpUs = TermNowUs() + VoiceGoMaxUs;
+    uint64_t startUs = 0, giveUpUs = MonotonicUs() + VoiceGoMaxUs;
     while (!going && !interrupted) {
         if (!NextRequest(giveUpUs)) break;
         if (VoiceProc.next.kind == VoiceAskGo && VoiceProc.next.id == a.id) {
@@ -278,7 +280,7 @@ static bool RunMessage(const TermVoiceRequest& a, int fd) {
             interrupted = true;
         }
     }
-    while (going && !interrupted && TermNowUs() < startUs) interrupted = NextRequest(startUs);
+    while (going && !interrupted && MonotonicUs() < startUs) interrupted = NextRequest(startUs);
     if (going && !interrupted) interrupted = Sound(pcm, &src);
     snd_pcm_drop(pcm);
     snd_pcm_close(pcm);
@@ -314,7 +316,7 @@ static bool RunRecording(const TermVoiceRequest& a, int fd) {
             else if (n < 0 && n != -EAGAIN && snd_pcm_recover(pcm, (int)n, 1) < 0) break;
             __atomic_store_n(&head->frames, (uint64_t)got, __ATOMIC_RELEASE);
         }
-        interrupted = NextRequest(TermNowUs() + 10000);
+        interrupted = NextRequest(MonotonicUs() + 10000);
     }
     snd_pcm_drop(pcm);
     snd_pcm_close(pcm);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/monotonic.h"
 #include "platform/sound/term_voice.h"
 
 #if KEYLOG_HAVE_ALSA
@@ -108,7 +109,7 @@ size_t TermVoiceRecordStop(int16_t** mono) {
     memset(&a, 0, sizeof a);
     a.kind = AskRecordStop;
     TermVoiceAsk(a);
-    uint64_t until = TermNowUs() + VoiceHandOverMaxUs + 200000;
+    uint64_t until = MonotonicUs() + VoiceHandOverMaxUs + 200000;
     struct timespec ts = {(time_t)(until / 1000000u), (long)(until % 1000000u) * 1000};
     pthread_mutex_lock(&TermVoice.lock);
     while (!TermVoice.handed && pthread_cond_timedwait(&TermVoice.done, &TermVoice.lock, &ts) == 0) {

@@ -26,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/monotonic.h"
 #include "platform/screen.h"
 #include "platform/keying/term_devices.h"
 #include "platform/terminal/term_glyphs.h"
@@ -46,11 +47,7 @@ static const char ExtendedKeysOff[] = "\033[>4m\033[?1036;1039r";
 /* --------------------------------------------------------------- clocks */
 
 // Monotonic microseconds.
-uint64_t TermMonoUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
+uint64_t TermMonoUs() { return MonotonicUs(); }
 
 // Monotonic milliseconds.
 uint64_t TermMonoMs() { return TermMonoUs() / 1000u; }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/monotonic.h"
 #include "platform/port.h"
 #include "platform/keying/term_devices.h"
 #include "platform/keying/term_keying.h"
@@ -33,13 +34,6 @@
 #endif
 
 namespace {
-
-// Monotonic microseconds.
-uint64_t NowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
 
 // Whether the device is exclusive.
 int Exclusive(int fd) {
@@ -71,11 +65,11 @@ struct LineRecorder {
     std::thread thread;
     explicit LineRecorder(int fd) {
         changes.reserve(1 << 16);
-        changes.push_back({NowUs(), Lines(fd)});
+        changes.push_back({MonotonicUs(), Lines(fd)});
         thread = std::thread([this, fd] {
             while (!stop.load(std::memory_order_relaxed)) {
                 int now = Lines(fd);
-                if (now != changes.back().lines && changes.size() < changes.capacity()) changes.push_back({NowUs(), now});
+                if (now != changes.back().lines && changes.size() < changes.capacity()) changes.push_back({MonotonicUs(), now});
             }
         });
     }
@@ -146,13 +140,13 @@ TEST(TermOneCable, TheRadiosLineIsRelayedAndOnlyTheKeyerMovesTheLines) {
     EXPECT_TRUE(PortSharesRadio(PortCom, 1));
     EXPECT_FALSE(PortSharesRadio(PortCom, 2));
     LineRecorder lines(watch);
-    uint64_t start = NowUs();
+    uint64_t start = MonotonicUs();
     char device[256], relay[64] = "";
     // A keyer of a test before this one may still be leaving the device (its guard ends after it).
     int result = PortFailed;
     Within2s([&] { return (result = TermPortOpen(PortCom, 1, device, sizeof device)) != PortBusy; });
     ASSERT_EQ(result, PortOpened);
-    uint64_t opened = NowUs();
+    uint64_t opened = MonotonicUs();
     EXPECT_EQ(Exclusive(watch), 1);
     EXPECT_NE(Speed(watch), B0);  // the radio's line needs a speed
     ASSERT_TRUE(PortCatRelay(TestSerial(), relay, sizeof relay));
@@ -246,7 +240,7 @@ TEST(TermOneCable, AGuardThatCannotBeReplacedLeavesTheLinesLowAndRefusesEveryKey
         Platform.portOpen = TermPortOpen;
         Platform.portWrite = TermPortWrite;
         Platform.portPlan = TermKeyingPlan;  // the keying executor writes the lines, as in keylog
-        Platform.monoUs = NowUs;
+        Platform.monoUs = MonotonicUs;
         Platform.portClose = TermPortClose;
         close(up[0]);
         close(down[1]);

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/keying/term_devices.h"
+#include "platform/monotonic.h"
 
 namespace {
 
@@ -186,13 +187,6 @@ TEST(TermTone, AFullQueueDropsTheEdgeNotTheStream) {
 
 namespace {
 
-// Monotonic microseconds.
-uint64_t NowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
 // Sleeps until a monotonic instant.
 void SleepUntil(uint64_t us) {
     struct timespec ts = {(time_t)(us / 1000000u), (long)(us % 1000000u) * 1000};
@@ -209,8 +203,8 @@ TEST(TermSoundLive, EdgesHandedOverAheadSoundOnTheirInstants) {
     if (!getenv("KEYLOG_SOUND_LIVE")) GTEST_SKIP() << "only with the sound-server test's recording";
     const char* letters[] = {"1331", "13", "131", "11", "111"};  // P A R I S: units down per element
     TermSound(SoundReady);
-    SleepUntil(NowUs() + 500000);
-    uint64_t t = NowUs();
+    SleepUntil(MonotonicUs() + 500000);
+    uint64_t t = MonotonicUs();
     TermSound(SoundStart);
     t += 25000;
     for (const char* l : letters) {

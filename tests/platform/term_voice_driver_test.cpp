@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/monotonic.h"
 #include "platform/port.h"
 #include "platform/sound/term_alsa.h"
 #include "platform/keying/term_devices.h"
@@ -45,9 +46,9 @@ void Nap(int ms) {
 
 // Waits up to ms for the device to be idle; the milliseconds it took (-1 when it never was).
 long UntilIdle(int ms) {
-    uint64_t t0 = TermNowUs();
-    while (TermNowUs() - t0 < (uint64_t)ms * 1000) {
-        if (VoiceCurrent().phase == VoiceIdle) return (long)((TermNowUs() - t0) / 1000);
+    uint64_t t0 = MonotonicUs();
+    while (MonotonicUs() - t0 < (uint64_t)ms * 1000) {
+        if (VoiceCurrent().phase == VoiceIdle) return (long)((MonotonicUs() - t0) / 1000);
         Nap(2);
     }
     return -1;
@@ -120,7 +121,7 @@ TEST(TermVoiceDriver, ASoundProcessThatStopsAnsweringReleasesPttABoundedWhileAft
         VoiceReady();
         Nap(300);
         int pid = TermSoundProcessId();
-        uint64_t asked = TermNowUs();
+        uint64_t asked = MonotonicUs();
         VoicePlayFile("F1.wav", &LongLead);
         Nap(200);
         if (VoiceCurrent().phase != VoicePlaying) {
@@ -129,7 +130,7 @@ TEST(TermVoiceDriver, ASoundProcessThatStopsAnsweringReleasesPttABoundedWhileAft
         }
         kill(pid, SIGSTOP);
         long idle = UntilIdle(3000);
-        long held = idle < 0 ? -1 : (long)((TermNowUs() - asked) / 1000);
+        long held = idle < 0 ? -1 : (long)((MonotonicUs() - asked) / 1000);
         unsigned failures = VoiceCurrent().failures;
         kill(pid, SIGCONT);
         VoicePlayFile("F1.wav", &ComPtt);

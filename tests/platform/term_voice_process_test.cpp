@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/monotonic.h"
 #include "platform/sound/term_alsa.h"
 #include "platform/sound/term_voice_process.h"
 
@@ -119,7 +120,7 @@ TEST(TermVoiceProcess, AMessageIsOpenedToldStartedAtItsInstantAndToldDone) {
     EXPECT_EQ(r.frames, 3200u);
     EXPECT_EQ(r.rate, 16000);
     // Nothing sounds before the start it is given; then it plays out and is told done.
-    uint64_t start = TermNowUs() + 500000;  // further ahead than the message is long
+    uint64_t start = MonotonicUs() + 500000;  // further ahead than the message is long
     part.Ask(VoiceAskGo, 1, "", start);
     r = part.Told();
     ASSERT_EQ(r.kind, VoiceToldDone);
@@ -162,8 +163,8 @@ TEST(TermVoiceProcess, AStopOrANewMessageCutsTheOneInHandShort) {
     // one opened.
     part.Ask(VoiceAskOpen, 2, part.Path("F1.wav"));
     ASSERT_EQ(part.Told().kind, VoiceToldOpened);
-    part.Ask(VoiceAskGo, 2, "", TermNowUs() + 1000000);
-    uint64_t asked = TermNowUs();
+    part.Ask(VoiceAskGo, 2, "", MonotonicUs() + 1000000);
+    uint64_t asked = MonotonicUs();
     part.Ask(VoiceAskOpen, 3, part.Path("F1.wav"));
     r = part.Told();
     EXPECT_EQ(r.kind, VoiceToldDone);
