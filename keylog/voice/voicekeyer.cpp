@@ -159,19 +159,15 @@ void VoiceTick() {
 // repetitions and lets the message in hand finish (an F-key then plays its own message).
 bool VoiceTakesKey(int code) {
     if (!VoiceKeyer.started) return false;
-    VoiceTick();
-    if (code == 27 && (VoiceKeyer.playing || VoiceKeyer.repeating)) {
-        StopVoiceMessages();
-        ShowVoiceSign();
-        return true;
-    }
-    if (VoiceKeyer.repeating && code >= 8 && code <= 90) StopVoiceMessages();
+    CatchUp();
+    bool escStops = code == 27 && (VoiceKeyer.playing || VoiceKeyer.repeating);
+    if (escStops || (VoiceKeyer.repeating && code >= 8 && code <= 90)) StopVoiceMessages();
     if (VoiceKeyer.repeating) {
         VoiceKeyer.repeating = false;
         VoiceKeyer.againUs = 0;
     }
     ShowVoiceSign();
-    return false;
+    return escStops;
 }
 
 // Short waits while a message plays; up to the next repetition while F10 pauses.
