@@ -83,6 +83,15 @@ bool TermVoiceSendRequest(int kind, uint32_t id, uint64_t startUs, uint64_t fram
     return TermVoiceSendRequestOn(TermVoice.sock, kind, id, startUs, frames, rate, path, fd);
 }
 
+// A request of a kind, asked now.
+VoiceAsk TermVoiceAskOf(int kind) {
+    VoiceAsk a;
+    memset(&a, 0, sizeof a);
+    a.kind = kind;
+    a.atUs = MonotonicUs();
+    return a;
+}
+
 /* -------------------------------------------------------------- the PTT */
 
 // PTT on for a message (nothing when it already is); with CAT it returns once the radio has taken it,
@@ -345,21 +354,15 @@ bool TermVoiceReadyForRequest() {
 // Readies the device: the sound process started, its voice device opened once.
 static void TermVoiceReady() {
     if (!TermVoiceReadyForRequest()) return;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskReady;
-    TermVoiceAsk(a);
+    TermVoiceAsk(TermVoiceAskOf(AskReady));
 }
 
 // Plays a checked file with PTT.
 static bool TermVoicePlayFile(const char* path, const VoicePtt* ptt) {
     if (!TermVoiceReadyForRequest()) return false;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskPlayFile;
+    VoiceAsk a = TermVoiceAskOf(AskPlayFile);
     snprintf(a.path, sizeof a.path, "%s", path);
     a.ptt = *ptt;
-    a.atUs = MonotonicUs();
     TermVoiceAsk(a, VoicePlaying);
     return true;
 }
@@ -367,13 +370,10 @@ static bool TermVoicePlayFile(const char* path, const VoicePtt* ptt) {
 // Plays samples without PTT.
 static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
     if (!TermVoiceReadyForRequest()) return false;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskPlaySamples;
+    VoiceAsk a = TermVoiceAskOf(AskPlaySamples);
     a.mono = mono;
     a.frames = frames;
     a.rate = rate;
-    a.atUs = MonotonicUs();
     TermVoiceAsk(a, VoicePlaying);
     return true;
 }
@@ -381,18 +381,13 @@ static bool TermVoicePlaySamples(const int16_t* mono, size_t frames, int rate) {
 // Stops the message; the sound process drops the stream, then PTT drops.
 static void TermVoiceStopPlaying() {
     if (!TermVoice.started || TermVoice.phase.load() != VoicePlaying) return;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskStop;
-    TermVoiceAsk(a);
+    TermVoiceAsk(TermVoiceAskOf(AskStop));
 }
 
+// Ends the thread: what plays stopped and PTT released first.
 static void TermVoiceShutdown() {
     if (!TermVoice.started) return;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskQuit;
-    TermVoiceAsk(a);
+    TermVoiceAsk(TermVoiceAskOf(AskQuit));
     pthread_join(TermVoice.thread, nullptr);
     TermVoice.started = false;
 }

@@ -92,9 +92,7 @@ bool TermVoiceRecordStart(int rate, size_t maxFrames) {
     TermVoice.takenFrames = 0;
     TermVoice.handed = false;
     pthread_mutex_unlock(&TermVoice.lock);
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskRecord;
+    VoiceAsk a = TermVoiceAskOf(AskRecord);
     a.frames = maxFrames;
     a.rate = rate;
     TermVoiceAsk(a, VoiceRecording);
@@ -105,10 +103,7 @@ bool TermVoiceRecordStart(int rate, size_t maxFrames) {
 size_t TermVoiceRecordStop(int16_t** mono) {
     *mono = nullptr;
     if (!TermVoice.started) return 0;
-    VoiceAsk a;
-    memset(&a, 0, sizeof a);
-    a.kind = AskRecordStop;
-    TermVoiceAsk(a);
+    TermVoiceAsk(TermVoiceAskOf(AskRecordStop));
     uint64_t until = MonotonicUs() + VoiceHandOverMaxUs + 200000;
     struct timespec ts = {(time_t)(until / 1000000u), (long)(until % 1000000u) * 1000};
     pthread_mutex_lock(&TermVoice.lock);

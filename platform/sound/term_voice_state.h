@@ -64,6 +64,8 @@ struct TermVoiceState {
 };
 extern TermVoiceState TermVoice;
 
+// A request of a kind, empty but for its kind and the instant it is asked.
+VoiceAsk TermVoiceAskOf(int kind);
 // Hands a request to the thread (the newest wins) and wakes it; phase, when not negative, is published with it.
 void TermVoiceAsk(const VoiceAsk& ask, int phase = -1);
 // Idle, unless a new request is already waiting.
